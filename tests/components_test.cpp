@@ -1,0 +1,231 @@
+#include "test_support.hpp"
+
+#include <climits>
+#include <functional>
+
+namespace {
+
+struct Labelling {
+  const char *name;
+  std::int32_t n;
+  std::vector<CellOp> ops;
+  std::vector<std::int32_t> compIds;
+  std::int32_t count;
+};
+
+class Labellings : public testing::TestWithParam<Labelling> {};
+
+TEST_P(Labellings, NumberEachVertexByItsSearch) {
+  const Labelling &c = GetParam();
+  Graph g(c.n);
+  addCells(g, c.ops);
+  const std::string cellsBefore = adjacencyReport(g);
+  std::string out = outputOf([&] {
+    ConnectedComponent cc(&g, false);
+    EXPECT_EQ(cc.getComponentCount(), c.count);
+    for (std::int32_t v = 0; v < c.n; ++v) {
+      EXPECT_EQ(cc.getComponentId(v, false), c.compIds[v]) << "vertex " << v;
+      for (std::int32_t w = 0; w < c.n; ++w)
+        EXPECT_EQ(cc.isConnectedComponent(v, w, false), c.compIds[v] == c.compIds[w])
+            << v << " and " << w;
+    }
+  });
+  EXPECT_EQ(out, "") << "labelling without tracing writes nothing";
+  EXPECT_EQ(adjacencyReport(g), cellsBefore) << "labelling leaves the graph alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConnectedComponent, Labellings,
+    testing::Values(
+        Labelling{"TenEmpty", 10, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 10},
+        Labelling{"NoVertices", 0, {}, {}, 0},
+        Labelling{"TwoWayCellsJoin", 4, {adj(0, 2), adj(2, 0)}, {0, 1, 0, 2}, 3},
+        Labelling{"OneWayCellBackIsNotFollowed", 2, {adj(1, 0)}, {0, 1}, 2},
+        Labelling{"OneWayCellForwardIsFollowed", 2, {adj(0, 1)}, {0, 0}, 1},
+        Labelling{"ReachedEarlierKeepsItsNumber", 3, {adj(0, 2), adj(1, 2)}, {0, 1, 0}, 2},
+        Labelling{"SelfLoopsAndRepeats", 3, {edge(1, 1), edge(0, 2), edge(0, 2)}, {0, 1, 0}, 2},
+        Labelling{
+            "DeepThroughOneWayChain", 5, {adj(0, 3), adj(3, 1), adj(1, 4)}, {0, 0, 1, 0, 0}, 2},
+        Labelling{"TwoPathsAndIsolated",
+                  7,
+                  {edge(0, 4), edge(4, 2), edge(5, 1), edge(1, 6)},
+                  {0, 1, 0, 2, 0, 1, 1},
+                  3}),
+    CaseName());
+
+TEST(ComponentReport, TenEmptyVertices) {
+  Graph g(10);
+  ConnectedComponent cc(&g, false);
+  std::string expected = "10 Components ( vertex id:component id)\n"
+                         "--------------------------------------------\n";
+  for (int v = 0; v < 10; ++v)
+    expected += "(" + std::to_string(v) + " : " + std::to_string(v) + ")\n";
+  EXPECT_EQ(componentReport(cc), expected);
+  EXPECT_EQ(componentReport(cc), expected) << "a second report is the same";
+}
+
+TEST(ComponentReport, NoVertices) {
+  Graph g(0);
+  ConnectedComponent cc(&g, false);
+  EXPECT_EQ(componentReport(cc), "0 Components ( vertex id:component id)\n"
+                                 "--------------------------------------------\n");
+}
+
+TEST(ComponentReport, UsesTheVertexCountTakenAtConstruction) {
+  Graph g(3);
+  g.addEdge(2, 0);
+  ConnectedComponent cc(&g, false);
+  EXPECT_EQ(componentReport(cc), "2 Components ( vertex id:component id)\n"
+                                 "--------------------------------------------\n"
+                                 "(0 : 0)\n(1 : 1)\n(2 : 0)\n");
+}
+
+TEST(Trace, OneLinePerComponentNamingItsRoot) {
+  Graph g(6);
+  addCells(g, {edge(0, 3), edge(3, 1), edge(2, 5)});
+  std::string out = outputOf([&] { ConnectedComponent cc(&g, true); });
+  EXPECT_EQ(out, "dfs(): checking components for vid = 0\n"
+                 "dfs(): checking components for vid = 2\n"
+                 "dfs(): checking components for vid = 4\n");
+}
+
+TEST(Trace, EveryVertexOfAnEdgelessGraphIsARoot) {
+  Graph g(10);
+  std::string expected;
+  for (int v = 0; v < 10; ++v)
+    expected += "dfs(): checking components for vid = " + std::to_string(v) + "\n";
+  EXPECT_EQ(outputOf([&] { ConnectedComponent cc(&g, true); }), expected);
+}
+
+TEST(Trace, QueriesWriteTheirLineBeforeAnswering) {
+  Graph g(3);
+  g.addEdge(0, 2);
+  ConnectedComponent cc(&g, false);
+  EXPECT_EQ(outputOf([&] { EXPECT_EQ(cc.getComponentId(2, true), 0); }),
+            "getComponentId(): checking component of vid = 2\n");
+  EXPECT_EQ(outputOf([&] { EXPECT_TRUE(cc.isConnectedComponent(0, 2, true)); }),
+            "isConnectedComponent(): checking vertices 0 and 2\n");
+}
+
+// Operations of the labelling given a bad vertex id or graph, on a labelled
+// graph of 5 vertices: the exact lines, a neutral result, no change.
+struct BadCall {
+  const char *name;
+  std::function<void(ConnectedComponent &, Graph &)> call;
+  std::string lines;
+};
+
+class BadLabellingCalls : public testing::TestWithParam<BadCall> {};
+
+TEST_P(BadLabellingCalls, WriteTheirLinesAndChangeNothing) {
+  Graph g(5);
+  addCells(g, {edge(0, 3), edge(4, 1)});
+  ConnectedComponent cc(&g, false);
+  const std::string before = componentReport(cc);
+  EXPECT_EQ(outputOf([&] { GetParam().call(cc, g); }), GetParam().lines);
+  EXPECT_EQ(componentReport(cc), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConnectedComponent, BadLabellingCalls,
+    testing::Values(
+        BadCall{"GetComponentId",
+                [](ConnectedComponent &cc, Graph &) { EXPECT_EQ(cc.getComponentId(5, false), -1); },
+                "ConnectedComponent :: getComponentId: vertex 5 is out of bounds 0, 4. Abort.\n"},
+        BadCall{"GetComponentIdTraced",
+                [](ConnectedComponent &cc, Graph &) { EXPECT_EQ(cc.getComponentId(-1, true), -1); },
+                "getComponentId(): checking component of vid = -1\n"
+                "ConnectedComponent :: getComponentId: vertex -1 is out of bounds 0, 4. Abort.\n"},
+        BadCall{
+            "IsConnectedSecond",
+            [](ConnectedComponent &cc, Graph &) {
+              EXPECT_FALSE(cc.isConnectedComponent(0, 5, false));
+            },
+            "ConnectedComponent :: isConnectedComponent: vertex 5 is out of bounds 0, 4. Abort.\n"},
+        BadCall{"IsConnectedBothReportsTheFirst",
+                [](ConnectedComponent &cc, Graph &) {
+                  EXPECT_FALSE(cc.isConnectedComponent(-2, INT32_MAX, false));
+                },
+                "ConnectedComponent :: isConnectedComponent: vertex -2 is out of bounds 0, 4. "
+                "Abort.\n"},
+        BadCall{"DfsTraced", [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, 5, true); },
+                "dfs(): checking components for vid = 5\n"
+                "dfsCC(): vertex 5 is out of bounds 0, 4. Abort.\n"},
+        BadCall{"DfsUntraced", [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, -1, false); },
+                "dfsCC(): vertex -1 is out of bounds 0, 4. Abort.\n"},
+        BadCall{"DfsIntMin",
+                [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, INT32_MIN, false); },
+                "dfsCC(): vertex -2147483648 is out of bounds 0, 4. Abort.\n"},
+        BadCall{"DfsNullGraph",
+                [](ConnectedComponent &cc, Graph &) { cc.dfsCC(nullptr, 0, false); },
+                "dfsCC(): graph does not have 5 vertices. Abort.\n"},
+        BadCall{"DfsGraphOfOtherSize",
+                [](ConnectedComponent &cc, Graph &) {
+                  Graph larger(7);
+                  larger.addEdge(0, 6);
+                  cc.dfsCC(&larger, 0, false);
+                },
+                "dfsCC(): graph does not have 5 vertices. Abort.\n"}),
+    CaseName());
+
+TEST(ConnectedComponentTest, DfsOnNoVerticesGivesMinusOneAsLargestId) {
+  Graph g(0);
+  ConnectedComponent cc(&g, false);
+  EXPECT_EQ(outputOf([&] { cc.dfsCC(&g, 0, true); }),
+            "dfs(): checking components for vid = 0\n"
+            "dfsCC(): vertex 0 is out of bounds 0, -1. Abort.\n");
+  EXPECT_EQ(cc.getComponentCount(), 0);
+}
+
+TEST(ConnectedComponentTest, NullGraphIsReportedAndLabelledEmpty) {
+  std::string report;
+  std::string out = outputOf([&] {
+    ConnectedComponent cc(nullptr, false);
+    EXPECT_EQ(cc.getComponentCount(), 0);
+    report = componentReport(cc);
+  });
+  EXPECT_EQ(out, "ConnectedComponent :: ConnectedComponent: graph is null. Using 0 vertices.\n");
+  EXPECT_EQ(report, "0 Components ( vertex id:component id)\n"
+                    "--------------------------------------------\n");
+}
+
+TEST(ConnectedComponentTest, InitUnlabelsAndDfsRelabelsOneComponent) {
+  Graph g(4);
+  addCells(g, {edge(0, 1), edge(2, 3)});
+  ConnectedComponent cc(&g, false);
+  cc.init();
+  EXPECT_EQ(componentReport(cc), "0 Components ( vertex id:component id)\n"
+                                 "--------------------------------------------\n"
+                                 "(0 : -1)\n(1 : -1)\n(2 : -1)\n(3 : -1)\n");
+  EXPECT_FALSE(cc.isConnectedComponent(0, 1, false)) << "unlabelled vertices share no component";
+  cc.dfsCC(&g, 3, false); // numbers with the current count, 0
+  EXPECT_EQ(componentReport(cc), "0 Components ( vertex id:component id)\n"
+                                 "--------------------------------------------\n"
+                                 "(0 : -1)\n(1 : -1)\n(2 : 0)\n(3 : 0)\n");
+}
+
+// A path long enough that one nested call per vertex would overflow an
+// 8 MiB stack; the search must label it as one component on such a stack.
+constexpr std::int32_t kLongPath = 3'000'000;
+
+void expectOneComponentOnDefaultStack(CellOp::Kind kind) {
+  runOnStackOf(8u << 20, [kind] {
+    Graph g(kLongPath);
+    for (std::int32_t v = 0; v + 1 < kLongPath; ++v)
+      addCells(g, CellOp{kind, v, v + 1});
+    ConnectedComponent cc(&g, false);
+    EXPECT_EQ(cc.getComponentCount(), 1);
+    EXPECT_EQ(cc.getComponentId(kLongPath - 1, false), 0);
+    EXPECT_TRUE(cc.isConnectedComponent(0, kLongPath - 1, false));
+  });
+}
+
+TEST(LongPath, BuiltWithAddEdgeIsOneComponent) {
+  expectOneComponentOnDefaultStack(CellOp::Edge);
+}
+
+TEST(LongPath, BuiltWithOneWayCellsIsOneComponent) {
+  expectOneComponentOnDefaultStack(CellOp::Adj);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+#include "test_support.hpp"
+
+#include <climits>
+#include <functional>
+
+namespace {
+
+const std::string kHeader = "\nAdjacencies: All Vertices and their respective adj lists:\n";
+
+std::string emptyLines(std::int32_t from, std::int32_t to) {
+  std::string lines;
+  for (std::int32_t v = from; v < to; ++v)
+    lines += std::to_string(v) + ": (no adjacencies for this vertex)\n";
+  return lines;
+}
+
+struct SmallGraph {
+  const char *name;
+  std::int32_t n;
+  std::vector<CellOp> ops;
+  std::string report; // after the header
+  std::vector<std::int32_t> degrees;
+  std::int32_t edges;
+};
+
+class SmallGraphs : public testing::TestWithParam<SmallGraph> {};
+
+TEST_P(SmallGraphs, ReportDegreesAndEdgeCount) {
+  const SmallGraph &c = GetParam();
+  Graph g(c.n);
+  EXPECT_EQ(outputOf([&] { addCells(g, c.ops); }), "");
+  EXPECT_EQ(adjacencyReport(g), kHeader + c.report);
+  EXPECT_EQ(g.vertexCount(), c.n);
+  EXPECT_EQ(g.edgeCount(), c.edges);
+  for (std::int32_t v = 0; v < c.n; ++v)
+    EXPECT_EQ(g.degree(v), c.degrees[v]) << "vertex " << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graph, SmallGraphs,
+    testing::Values(
+        SmallGraph{"TenEmpty", 10, {}, emptyLines(0, 10), std::vector<std::int32_t>(10, 0), 0},
+        SmallGraph{"NoVertices", 0, {}, "", {}, 0},
+        SmallGraph{"FourThenSeven",
+                   8,
+                   {adj(2, 7), adj(2, 4)},
+                   emptyLines(0, 2) + "2: 4, 7, \n" + emptyLines(3, 8),
+                   {0, 0, 2, 0, 0, 0, 0, 0},
+                   0},
+        SmallGraph{"UndirectedEdge",
+                   3,
+                   {edge(0, 2)},
+                   "0: 2, \n" + emptyLines(1, 2) + "2: 0, \n",
+                   {1, 0, 1},
+                   1},
+        SmallGraph{"EdgesStackAtHead",
+                   3,
+                   {edge(0, 1), edge(0, 2), edge(1, 2)},
+                   "0: 2, 1, \n1: 2, 0, \n2: 1, 0, \n",
+                   {2, 2, 2},
+                   3},
+        SmallGraph{
+            "SelfLoopGivesTwoCells", 2, {edge(1, 1)}, emptyLines(0, 1) + "1: 1, 1, \n", {0, 2}, 1},
+        SmallGraph{"RepeatedCellsKept",
+                   2,
+                   {edge(0, 1), edge(0, 1), adj(0, 1)},
+                   "0: 1, 1, 1, \n1: 0, 0, \n",
+                   {3, 2},
+                   2},
+        SmallGraph{"OneWayCell", 2, {adj(1, 0)}, emptyLines(0, 1) + "1: 0, \n", {0, 1}, 0}),
+    CaseName());
+
+TEST(GraphTest, GetAdjVerticesReturnsTheLiveListSilently) {
+  Graph g(10);
+  g.addAdj(9, 4);
+  g.addAdj(9, 6);
+  const Node *head = nullptr;
+  EXPECT_EQ(outputOf([&] { EXPECT_EQ(g.getAdjVertices(0), nullptr); }), "");
+  EXPECT_EQ(outputOf([&] { head = g.getAdjVertices(9); }), "");
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->id, 6);
+  ASSERT_NE(head->next, nullptr);
+  EXPECT_EQ(head->next->id, 4);
+  EXPECT_EQ(head->next->next, nullptr);
+  g.addAdj(9, 1); // the next call sees the new head: the list is not a copy
+  EXPECT_EQ(g.getAdjVertices(9)->next, head);
+}
+
+// Every operation taking a vertex id, given a bad one, on a graph that
+// already holds cells: the exact line, a neutral result and no change.
+struct BadId {
+  const char *name;
+  std::function<void(Graph &)> call;
+  std::string line;
+};
+
+class BadVertexIds : public testing::TestWithParam<BadId> {};
+
+TEST_P(BadVertexIds, WriteTheOutOfBoundsLineAndChangeNothing) {
+  Graph g(10);
+  addCells(g, {edge(0, 1), adj(2, 3), edge(9, 9)});
+  const std::string before = adjacencyReport(g);
+  EXPECT_EQ(outputOf([&] { GetParam().call(g); }), GetParam().line);
+  EXPECT_EQ(adjacencyReport(g), before);
+  EXPECT_EQ(g.edgeCount(), 2);
+  EXPECT_EQ(g.vertexCount(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graph, BadVertexIds,
+    testing::Values(
+        BadId{"GetAdjVerticesTen", [](Graph &g) { EXPECT_EQ(g.getAdjVertices(10), nullptr); },
+              "Graph :: getAdjVertices: vertex 10 is out of bounds 0, 9. Abort.\n"},
+        BadId{"GetAdjVerticesMinusOne", [](Graph &g) { EXPECT_EQ(g.getAdjVertices(-1), nullptr); },
+              "Graph :: getAdjVertices: vertex -1 is out of bounds 0, 9. Abort.\n"},
+        BadId{"GetAdjVerticesIntMin",
+              [](Graph &g) { EXPECT_EQ(g.getAdjVertices(INT32_MIN), nullptr); },
+              "Graph :: getAdjVertices: vertex -2147483648 is out of bounds 0, 9. Abort.\n"},
+        BadId{"AddAdjFrom", [](Graph &g) { g.addAdj(10, 0); },
+              "Graph :: addAdj: vertex 10 is out of bounds 0, 9. Abort.\n"},
+        BadId{"AddAdjTo", [](Graph &g) { g.addAdj(0, -1); },
+              "Graph :: addAdj: vertex -1 is out of bounds 0, 9. Abort.\n"},
+        BadId{"AddAdjBothReportsTheFirst", [](Graph &g) { g.addAdj(INT32_MAX, -7); },
+              "Graph :: addAdj: vertex 2147483647 is out of bounds 0, 9. Abort.\n"},
+        BadId{"AddEdgeFrom", [](Graph &g) { g.addEdge(-5, 2); },
+              "Graph :: addEdge: vertex -5 is out of bounds 0, 9. Abort.\n"},
+        BadId{"AddEdgeTo", [](Graph &g) { g.addEdge(3, 10); },
+              "Graph :: addEdge: vertex 10 is out of bounds 0, 9. Abort.\n"},
+        BadId{"Degree", [](Graph &g) { EXPECT_EQ(g.degree(10), 0); },
+              "Graph :: degree: vertex 10 is out of bounds 0, 9. Abort.\n"},
+        BadId{"DegreeNegative", [](Graph &g) { EXPECT_EQ(g.degree(-1), 0); },
+              "Graph :: degree: vertex -1 is out of bounds 0, 9. Abort.\n"}),
+    CaseName());
+
+TEST(GraphTest, NoVerticesGivesMinusOneAsLargestId) {
+  Graph g(0);
+  EXPECT_EQ(outputOf([&] { EXPECT_EQ(g.getAdjVertices(0), nullptr); }),
+            "Graph :: getAdjVertices: vertex 0 is out of bounds 0, -1. Abort.\n");
+  EXPECT_EQ(outputOf([&] { g.addEdge(0, 0); }),
+            "Graph :: addEdge: vertex 0 is out of bounds 0, -1. Abort.\n");
+  EXPECT_EQ(g.edgeCount(), 0);
+}
+
+TEST(GraphTest, NegativeVertexCountIsReportedAndTakenAsZero) {
+  std::string out = outputOf([] {
+    Graph g(-3);
+    EXPECT_EQ(g.vertexCount(), 0);
+    EXPECT_EQ(adjacencyReport(g), kHeader);
+  });
+  EXPECT_EQ(out, "Graph :: Graph: vertex count -3 is negative. Using 0.\n");
+}
+
+struct EdgeList {
+  const char *name;
+  std::int32_t n;
+  std::int32_t count;
+  std::vector<std::int32_t> pairs; // empty stands for a null pointer
+  std::string construction;        // what constructing writes
+  std::string report;              // after the header
+  std::int32_t edges;
+};
+
+class EdgeListConstructor : public testing::TestWithParam<EdgeList> {};
+
+TEST_P(EdgeListConstructor, AddsEachPairAsAnEdge) {
+  const EdgeList &c = GetParam();
+  const std::int32_t *pairs = c.pairs.empty() ? nullptr : c.pairs.data();
+  std::string report;
+  std::int32_t edges = -1;
+  std::string out = outputOf([&] {
+    Graph g(c.n, c.count, pairs);
+    edges = g.edgeCount();
+    report = adjacencyReport(g);
+  });
+  EXPECT_EQ(out, c.construction);
+  EXPECT_EQ(report, kHeader + c.report);
+  EXPECT_EQ(edges, c.edges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graph, EdgeListConstructor,
+    testing::Values(
+        EdgeList{
+            "InOrder", 4, 3, {0, 1, 2, 3, 0, 2}, "", "0: 2, 1, \n1: 0, \n2: 0, 3, \n3: 2, \n", 3},
+        EdgeList{"OnlyTheFirstCountPairs",
+                 3,
+                 1,
+                 {0, 1, 1, 2},
+                 "",
+                 "0: 1, \n1: 0, \n" + emptyLines(2, 3),
+                 1},
+        EdgeList{"BadPairSkipped",
+                 3,
+                 3,
+                 {0, 5, 1, 2, -1, 0},
+                 "Graph :: addEdge: vertex 5 is out of bounds 0, 2. Abort.\n"
+                 "Graph :: addEdge: vertex -1 is out of bounds 0, 2. Abort.\n",
+                 emptyLines(0, 1) + "1: 2, \n2: 1, \n",
+                 1},
+        EdgeList{"NullWithPositiveCount",
+                 2,
+                 3,
+                 {},
+                 "Graph :: Graph: edge list is null for 3 edges. No edges added.\n",
+                 emptyLines(0, 2),
+                 0},
+        EdgeList{"NullWithZeroCount", 2, 0, {}, "", emptyLines(0, 2), 0},
+        EdgeList{"NegativeCount",
+                 2,
+                 -2,
+                 {0, 1},
+                 "Graph :: Graph: edge count -2 is negative. No edges added.\n",
+                 emptyLines(0, 2),
+                 0}),
+    CaseName());
+
+} // namespace

@@ -1,0 +1,74 @@
+// Random graphs from fixed seeds, labelled by ConnectedComponent and by a
+// breadth-first reference: both must agree on every vertex.
+#include "test_support.hpp"
+
+#include <deque>
+#include <random>
+
+namespace {
+
+// A root's component is every vertex reachable from it through vertices no
+// earlier component took, whatever the order of the walk; this finds it
+// breadth first over plain vectors.
+std::vector<std::int32_t> referenceLabels(std::int32_t n, const std::vector<CellOp> &ops) {
+  std::vector<std::vector<std::int32_t>> out(n);
+  for (const CellOp &op : ops) {
+    out[op.v].push_back(op.w);
+    if (op.kind == CellOp::Edge)
+      out[op.w].push_back(op.v);
+  }
+  std::vector<std::int32_t> label(n, -1);
+  std::int32_t next = 0;
+  for (std::int32_t root = 0; root < n; ++root) {
+    if (label[root] != -1)
+      continue;
+    std::deque<std::int32_t> queue{root};
+    label[root] = next;
+    while (!queue.empty()) {
+      std::int32_t v = queue.front();
+      queue.pop_front();
+      for (std::int32_t w : out[v]) {
+        if (label[w] == -1) {
+          label[w] = next;
+          queue.push_back(w);
+        }
+      }
+    }
+    ++next;
+  }
+  return label;
+}
+
+class RandomGraphs : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RandomGraphs, LabellingMatchesTheReference) {
+  std::mt19937 rng(GetParam());
+  auto below = [&rng](std::uint32_t bound) { return static_cast<std::int32_t>(rng() % bound); };
+  // Mostly small graphs, where self-loops and repeats are common; every
+  // tenth one larger, for deeper searches.
+  const std::int32_t n = GetParam() % 10 == 0 ? 500 + below(1500) : below(40);
+  const std::int32_t cells = n == 0 ? 0 : below(2 * n + 1);
+  std::vector<CellOp> ops;
+  for (std::int32_t i = 0; i < cells; ++i)
+    ops.push_back({below(3) == 0 ? CellOp::Adj : CellOp::Edge, below(n), below(n)});
+
+  Graph g(n);
+  addCells(g, ops);
+  ConnectedComponent cc(&g, false);
+  const std::vector<std::int32_t> expected = referenceLabels(n, ops);
+
+  std::int32_t count = 0;
+  for (std::int32_t v = 0; v < n; ++v) {
+    ASSERT_EQ(cc.getComponentId(v, false), expected[v]) << "vertex " << v << " of " << n;
+    count = std::max(count, expected[v] + 1);
+  }
+  EXPECT_EQ(cc.getComponentCount(), count);
+  for (std::int32_t i = 0; i < 50 && n > 0; ++i) {
+    std::int32_t v = below(n), w = below(n);
+    EXPECT_EQ(cc.isConnectedComponent(v, w, false), expected[v] == expected[w]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConnectedComponent, RandomGraphs, testing::Range(1u, 301u));
+
+} // namespace

@@ -1,0 +1,90 @@
+// Helpers shared by the tests: building small graphs from a list of
+// operations and capturing what the classes write to standard output.
+#pragma once
+
+#include "main.cpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// One way of adding cells: an undirected edge, or a single one-way cell.
+struct CellOp {
+  enum Kind { Edge, Adj } kind;
+  std::int32_t v;
+  std::int32_t w;
+};
+
+inline CellOp edge(std::int32_t v, std::int32_t w) {
+  return {CellOp::Edge, v, w};
+}
+inline CellOp adj(std::int32_t v, std::int32_t w) {
+  return {CellOp::Adj, v, w};
+}
+
+inline void addCells(Graph &g, const CellOp &op) {
+  if (op.kind == CellOp::Edge)
+    g.addEdge(op.v, op.w);
+  else
+    g.addAdj(op.v, op.w);
+}
+
+inline void addCells(Graph &g, const std::vector<CellOp> &ops) {
+  for (const CellOp &op : ops)
+    addCells(g, op);
+}
+
+// Sends std::cout to a buffer for the capture's lifetime.
+class CoutCapture {
+  std::ostringstream buffer;
+  std::streambuf *saved;
+
+public:
+  CoutCapture() : saved(std::cout.rdbuf(buffer.rdbuf())) {}
+  CoutCapture(const CoutCapture &) = delete;
+  CoutCapture &operator=(const CoutCapture &) = delete;
+  ~CoutCapture() { std::cout.rdbuf(saved); }
+  std::string text() const { return buffer.str(); }
+};
+
+// What `action` writes to std::cout.
+template <class Action> std::string outputOf(Action &&action) {
+  CoutCapture capture;
+  action();
+  return capture.text();
+}
+
+inline std::string adjacencyReport(const Graph &g) {
+  return outputOf([&] { g.printAdj(); });
+}
+
+inline std::string componentReport(const ConnectedComponent &cc) {
+  return outputOf([&] { cc.printComponents(); });
+}
+
+// Runs `body` to completion on a new thread whose stack is `stackBytes`
+// large, whatever limit the test process itself was started with.
+template <class Body> void runOnStackOf(std::size_t stackBytes, Body body) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
+  pthread_t thread;
+  auto start = [](void *arg) -> void * {
+    (*static_cast<Body *>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, start, &body), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attr);
+}
+
+// Names each case of a table after its `name` field.
+struct CaseName {
+  template <class Case> std::string operator()(const testing::TestParamInfo<Case> &c) const {
+    return c.param.name;
+  }
+};
