@@ -124,14 +124,17 @@ struct Shape {
 template <class Impl> typename Impl::Structure &cachedBuild(const Shape &shape) {
   static std::map<std::string, std::optional<typename Impl::Structure>> built;
   auto &slot = built[shape.name];
-  if (!slot)
+  if (!slot) {
+    malloc_trim(0);
     Impl::build(slot, shape.list);
+  }
   return *slot;
 }
 
 template <class Impl> void buildBench(benchmark::State &state, const Shape &shape) {
   double bytes = 0;
   for (auto _ : state) {
+    malloc_trim(0);
     std::optional<typename Impl::Structure> g;
     const std::size_t before = heapInUse();
     const auto start = Clock::now();
@@ -155,14 +158,23 @@ template <class Impl> void labelBench(benchmark::State &state, const Shape &shap
   state.counters["components"] = components;
 }
 
+// Times the destructor, then, apart, the consolidation of the freed blocks
+// that the allocator defers to its next large request.
 template <class Impl> void destroyBench(benchmark::State &state, const Shape &shape) {
+  double consolidation = 0;
   for (auto _ : state) {
+    malloc_trim(0);
     std::optional<typename Impl::Structure> g;
     Impl::build(g, shape.list);
     const auto start = Clock::now();
     g.reset();
     state.SetIterationTime(secondsSince(start));
+    const auto freed = Clock::now();
+    malloc_trim(0);
+    consolidation += secondsSince(freed);
   }
+  state.counters["consolidation_ms"] =
+      1e3 * consolidation / static_cast<double>(state.iterations());
 }
 
 // Labelling random graphs of growing size at an average degree of 10, for
@@ -172,6 +184,7 @@ void labelSweep(benchmark::State &state) {
   static std::map<std::int32_t, std::unique_ptr<Graph>> built;
   auto &g = built[vertices];
   if (!g) {
+    malloc_trim(0);
     const EdgeList list = randomGraph(vertices, 5 * std::int64_t{vertices}, 7);
     g = std::make_unique<Graph>(vertices);
     for (const auto &[v, w] : list.edges)
@@ -193,6 +206,7 @@ class SideBySideReporter : public benchmark::ConsoleReporter {
     double ms = 0;
     double bytesPerEdge = 0;
     double components = -1;
+    double consolidationMs = 0;
   };
   std::map<std::string, Figures> figures; // by benchmark name
   std::vector<std::string> shapes;
@@ -216,6 +230,9 @@ public:
       counter = run.counters.find("components");
       if (counter != run.counters.end())
         f.components = counter->second.value;
+      counter = run.counters.find("consolidation_ms");
+      if (counter != run.counters.end())
+        f.consolidationMs = counter->second.value;
     }
   }
 
@@ -227,16 +244,21 @@ public:
         << std::setw(11) << "ours" << std::setw(11) << "peer" << std::setw(8) << "ratio" << '\n'
         << std::fixed;
     for (const std::string &shape : shapes) {
-      double oursTotal = 0, peerTotal = 0;
-      for (const char *phase : {"build", "label", "destroy"}) {
-        const double ours = time(phase, shape, "ours"), peer = time(phase, shape, "peer");
-        row(out, shape, phase, ours, peer);
-        if (std::strcmp(phase, "destroy") != 0) {
-          oursTotal += ours;
-          peerTotal += peer;
-        }
-      }
-      row(out, shape, "build+label", oursTotal, peerTotal);
+      auto both = [&](auto figure) {
+        return std::make_pair(figure(shape + "/ours"), figure(shape + "/peer"));
+      };
+      auto ms = [&](const char *phase) {
+        return both([&](const std::string &who) { return figures[phase + ("/" + who)].ms; });
+      };
+      const auto build = ms("build"), label = ms("label"), destroy = ms("destroy");
+      const auto consolidation =
+          both([&](const std::string &who) { return figures["destroy/" + who].consolidationMs; });
+      row(out, shape, "build", build);
+      row(out, shape, "label", label);
+      row(out, shape, "build+label", {build.first + label.first, build.second + label.second});
+      row(out, shape, "destroy", destroy);
+      row(out, shape, "destroy+cons",
+          {destroy.first + consolidation.first, destroy.second + consolidation.second});
     }
     out << "\nHeap bytes per edge, our destroy time over our label time, components found\n"
         << std::left << std::setw(14) << "graph" << std::right << std::setw(11) << "ours"
@@ -259,8 +281,9 @@ private:
     return figures[std::string(phase) + "/" + shape + "/" + impl].ms;
   }
 
-  static void row(std::ostream &out, const std::string &shape, const char *phase, double ours,
-                  double peer) {
+  static void row(std::ostream &out, const std::string &shape, const char *phase,
+                  std::pair<double, double> oursAndPeer) {
+    const auto [ours, peer] = oursAndPeer;
     out << std::left << std::setw(14) << shape << std::setw(13) << phase << std::right
         << std::setprecision(2) << std::setw(11) << ours << std::setw(11) << peer
         << std::setprecision(2) << std::setw(8) << ours / peer << '\n';
@@ -295,6 +318,13 @@ int main(int argc, char **argv) {
     }
   }
   const std::int32_t scale = small ? 100 : 1;
+
+  // glibc raises its threshold for mapping a large block whenever one is
+  // freed, so whether a destructor's last free (a head array) comes from the
+  // heap, and then consolidates every freed cell inside the destructor,
+  // would depend on what ran before. Fix it as a fresh process has it; the
+  // deferred consolidation is timed apart (consolidation_ms, destroy+cons).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
   // Shapes are kept alive for the whole run: the benchmarks hold them.
   static const std::vector<Shape> shapes = {
