@@ -2,6 +2,7 @@
 // adjacency list per vertex, by depth-first search, and prints both the lists
 // and the labelling.
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 
@@ -21,8 +22,10 @@ class Graph {
   // cell is a separate heap object reachable from exactly one head, every list
   // ends in a null `next`, and every cell's id lies in 0 to p_vertexCount-1.
   Node **adj;
-  std::int32_t p_edgeCount;   // undirected edges added by addEdge
-  std::int32_t p_vertexCount; // fixed at construction, never negative
+  std::int32_t p_edgeCount;                   // undirected edges added by addEdge
+  std::int32_t p_vertexCount;                 // fixed at construction, never negative
+  static constexpr unsigned kWalksAhead = 16; // the destructor's prefetching walks
+  static constexpr std::int32_t kWalkWindow = 4 * kWalksAhead; // how many lists ahead they go
 
   // Links a new cell for `w` in at the head of `v`'s list; both are vertices.
   void pushCell(std::int32_t v, std::int32_t w) {
@@ -67,12 +70,42 @@ public:
 
   // Frees every list, vertex 0 first, each from its head, then the heads.
   ~Graph() {
+    // Walking one list is a chain of cache misses. A few walks run ahead
+    // over the lists of the next vertices, one step per cell freed, so that
+    // those misses overlap; they prefetch a cell and the header of the block
+    // after it, which the allocator reads when it frees the cell. A walk only
+    // reads lists of vertices after the one being freed.
+    const Node *walk[kWalksAhead] = {};
+    std::int32_t walkedVertex[kWalksAhead] = {};
+    std::int32_t nextToWalk = 0;
+    unsigned turn = 0;
+    auto stepAhead = [&](std::int32_t freeing) {
+      const unsigned i = turn++ % kWalksAhead;
+      const Node *at = walk[i];
+      if (at != nullptr && walkedVertex[i] > freeing) {
+        at = at->next;
+      } else {
+        at = nullptr;
+        nextToWalk = std::max(nextToWalk, freeing + 1);
+        if (nextToWalk < p_vertexCount && nextToWalk <= freeing + kWalkWindow) {
+          walkedVertex[i] = nextToWalk;
+          at = adj[nextToWalk++];
+        }
+      }
+      walk[i] = at;
+      if (at != nullptr) {
+        __builtin_prefetch(at, 1);
+        __builtin_prefetch(reinterpret_cast<const char *>(at) + sizeof(Node) + 8, 1);
+      }
+    };
     for (std::int32_t v = 0; v < p_vertexCount; ++v) {
+      stepAhead(v);
       Node *cell = adj[v];
       while (cell != nullptr) {
         Node *next = cell->next;
         delete cell;
         cell = next;
+        stepAhead(v);
       }
     }
     delete[] adj;
@@ -164,6 +197,7 @@ class ConnectedComponent {
   // the next cell of its list to look at. Entries are distinct vertices, so
   // N is enough; it is kept to spare one allocation per search.
   const Node **searchStack;
+  static constexpr unsigned kWalksAhead = 32; // dfsCC's prefetching walks
 
   // Marks `vid` as part of the component under search; returns its list.
   const Node *enter(Graph *g, std::int32_t vid) {
@@ -231,20 +265,41 @@ public:
       std::cout << "dfsCC(): graph does not have " << N << " vertices. Abort." << std::endl;
       return;
     }
+    const Node *first = enter(g, vid);
+    if (first == nullptr)
+      return;
     std::int32_t depth = 0;
-    if (const Node *head = enter(g, vid))
-      searchStack[depth++] = head;
+    searchStack[depth++] = first;
+    // Each cell is a cache miss, and walking one list is a chain of them.
+    // To overlap them, a few walks run ahead, one step per cell the search
+    // looks at, along lists the search will come back to: the rest of a level
+    // it leaves for a neighbour, and levels it will return to. They only read
+    // and prefetch live cells, so where they go changes no result.
+    const Node *ahead[kWalksAhead] = {};
+    unsigned started = 0, turn = 0;
+    auto walkAhead = [&](const Node *from) {
+      __builtin_prefetch(from);
+      ahead[started++ % kWalksAhead] = from;
+    };
     while (depth > 0) {
       const Node *cell = searchStack[depth - 1];
-      // Move this level on to the next cell before descending, so that the
-      // search resumes there once the neighbour's subtree is done.
-      if (cell->next != nullptr)
-        searchStack[depth - 1] = cell->next;
-      else
-        --depth;
+      const Node *next = cell->next;
+      // Move this level on before descending, so that the search resumes
+      // there once the neighbour's subtree is done.
+      if (next != nullptr)
+        searchStack[depth - 1] = next;
+      else if (--depth >= static_cast<std::int32_t>(kWalksAhead))
+        walkAhead(searchStack[depth - kWalksAhead]);
       if (!wasVisited[cell->id]) {
+        if (next != nullptr)
+          walkAhead(next);
         if (const Node *head = enter(g, cell->id))
           searchStack[depth++] = head;
+      }
+      const Node *&walk = ahead[turn++ % kWalksAhead];
+      if (walk != nullptr) {
+        walk = walk->next;
+        __builtin_prefetch(walk);
       }
     }
   }

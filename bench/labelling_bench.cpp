@@ -319,13 +319,6 @@ int main(int argc, char **argv) {
   }
   const std::int32_t scale = small ? 100 : 1;
 
-  // glibc raises its threshold for mapping a large block whenever one is
-  // freed, so whether a destructor's last free (a head array) comes from the
-  // heap, and then consolidates every freed cell inside the destructor,
-  // would depend on what ran before. Fix it as a fresh process has it; the
-  // deferred consolidation is timed apart (consolidation_ms, destroy+cons).
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-
   // Shapes are kept alive for the whole run: the benchmarks hold them.
   static const std::vector<Shape> shapes = {
       {"random", randomGraph(1'000'000 / scale, 5'000'000 / scale, 1)},
