@@ -9,18 +9,22 @@
 
 #include "main.cpp"
 
+#include "heap_counting.hpp"
+
 #include <benchmark/benchmark.h>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/connected_components.hpp>
 #include <malloc.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <iomanip>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,12 +70,6 @@ EdgeList path(std::int32_t vertices, std::optional<std::uint64_t> shuffleSeed) {
       std::swap(list.edges[i - 1], list.edges[static_cast<std::size_t>(rng.below(i))]);
   }
   return list;
-}
-
-// Bytes the heap holds for the program, counting malloc's own overhead.
-std::size_t heapInUse() {
-  struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -131,16 +129,26 @@ template <class Impl> typename Impl::Structure &cachedBuild(const Shape &shape) 
   return *slot;
 }
 
+// The heap bytes a built structure holds, from one untimed build per shape.
+template <class Impl> double heapBytes(const Shape &shape) {
+  static std::map<std::string, double> measured;
+  auto found = measured.find(shape.name);
+  if (found != measured.end())
+    return found->second;
+  std::optional<typename Impl::Structure> g;
+  startHeapCount();
+  Impl::build(g, shape.list);
+  return measured[shape.name] = static_cast<double>(stopHeapCount());
+}
+
 template <class Impl> void buildBench(benchmark::State &state, const Shape &shape) {
-  double bytes = 0;
+  const double bytes = heapBytes<Impl>(shape);
   for (auto _ : state) {
     malloc_trim(0);
     std::optional<typename Impl::Structure> g;
-    const std::size_t before = heapInUse();
     const auto start = Clock::now();
     Impl::build(g, shape.list);
     state.SetIterationTime(secondsSince(start));
-    bytes = static_cast<double>(heapInUse() - before);
   }
   state.counters["heap_MB"] = bytes / 1e6;
   if (!shape.list.edges.empty())
@@ -198,22 +206,34 @@ void labelSweep(benchmark::State &state) {
   state.SetComplexityN(std::int64_t{vertices} + 2 * std::int64_t{g->edgeCount()});
 }
 
-// Prints the usual console report, then a table that sets each of our
-// phases beside the peer's, from the medians when repetitions were asked
-// for and from the single runs otherwise.
+// Prints the usual console report, then tables that set each of our phases
+// beside the peer's, from the medians when repetitions were asked for and
+// from the single runs otherwise. failed() tells whether the two structures
+// found different component counts.
 class SideBySideReporter : public benchmark::ConsoleReporter {
-  struct Figures {
-    double ms = 0;
-    double bytesPerEdge = 0;
-    double components = -1;
-    double consolidationMs = 0;
-  };
-  std::map<std::string, Figures> figures; // by benchmark name
+  // By benchmark name: "ms", the real time, and the run's counters.
+  std::map<std::string, std::map<std::string, double>> figures;
   std::vector<std::string> shapes;
+  bool countsDiffer = false;
+
+  double figure(const char *phase, const std::string &shape, const char *who, const char *key) {
+    const auto &byKey = figures[std::string(phase) + "/" + shape + "/" + who];
+    const auto found = byKey.find(key);
+    return found == byKey.end() ? std::nan("") : found->second;
+  }
+
+  static void row(std::ostream &out, const std::string &shape, const char *phase, double ours,
+                  double peer) {
+    out << std::left << std::setw(14) << shape << std::setw(13) << phase << std::right
+        << std::setprecision(2) << std::setw(11) << ours << std::setw(11) << peer << std::setw(8)
+        << ours / peer << '\n';
+  }
 
 public:
   explicit SideBySideReporter(std::vector<std::string> shapeNames)
       : shapes(std::move(shapeNames)) {}
+
+  bool failed() const { return countsDiffer; }
 
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -222,71 +242,54 @@ public:
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.error_occurred || !(single || median))
         continue;
-      Figures &f = figures[run.run_name.function_name];
-      f.ms = run.GetAdjustedRealTime();
-      auto counter = run.counters.find("bytes_per_edge");
-      if (counter != run.counters.end())
-        f.bytesPerEdge = counter->second.value;
-      counter = run.counters.find("components");
-      if (counter != run.counters.end())
-        f.components = counter->second.value;
-      counter = run.counters.find("consolidation_ms");
-      if (counter != run.counters.end())
-        f.consolidationMs = counter->second.value;
+      auto &byKey = figures[run.run_name.function_name];
+      byKey["ms"] = run.GetAdjustedRealTime();
+      for (const auto &[key, counter] : run.counters)
+        byKey[key] = counter.value;
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::ostream &out = GetOutputStream();
-    out << "\nSide by side: median real time in ms, ratio = ours / peer\n"
-        << std::left << std::setw(14) << "graph" << std::setw(13) << "phase" << std::right
-        << std::setw(11) << "ours" << std::setw(11) << "peer" << std::setw(8) << "ratio" << '\n'
-        << std::fixed;
+    out << std::fixed << "\nSide by side: median real time in ms, ratio = ours / peer\n"
+        << std::left << std::setw(27) << "graph         phase" << std::right << std::setw(11)
+        << "ours" << std::setw(11) << "peer" << std::setw(8) << "ratio" << '\n';
     for (const std::string &shape : shapes) {
-      auto both = [&](auto figure) {
-        return std::make_pair(figure(shape + "/ours"), figure(shape + "/peer"));
+      auto ms = [&](const char *phase, const char *who) { return figure(phase, shape, who, "ms"); };
+      auto buildAndLabel = [&](const char *who) { return ms("build", who) + ms("label", who); };
+      auto destroyAndConsolidate = [&](const char *who) {
+        return ms("destroy", who) + figure("destroy", shape, who, "consolidation_ms");
       };
-      auto ms = [&](const char *phase) {
-        return both([&](const std::string &who) { return figures[phase + ("/" + who)].ms; });
-      };
-      const auto build = ms("build"), label = ms("label"), destroy = ms("destroy");
-      const auto consolidation =
-          both([&](const std::string &who) { return figures["destroy/" + who].consolidationMs; });
-      row(out, shape, "build", build);
-      row(out, shape, "label", label);
-      row(out, shape, "build+label", {build.first + label.first, build.second + label.second});
-      row(out, shape, "destroy", destroy);
-      row(out, shape, "destroy+cons",
-          {destroy.first + consolidation.first, destroy.second + consolidation.second});
+      for (const char *phase : {"build", "label"})
+        row(out, shape, phase, ms(phase, "ours"), ms(phase, "peer"));
+      row(out, shape, "build+label", buildAndLabel("ours"), buildAndLabel("peer"));
+      row(out, shape, "destroy", ms("destroy", "ours"), ms("destroy", "peer"));
+      row(out, shape, "destroy+cons", destroyAndConsolidate("ours"), destroyAndConsolidate("peer"));
     }
     out << "\nHeap bytes per edge, our destroy time over our label time, components found\n"
         << std::left << std::setw(14) << "graph" << std::right << std::setw(11) << "ours"
         << std::setw(11) << "peer" << std::setw(16) << "destroy/label" << std::setw(13)
         << "components" << '\n';
     for (const std::string &shape : shapes) {
-      const double components = figures["label/" + shape + "/ours"].components;
-      const bool agree = components == figures["label/" + shape + "/peer"].components;
-      out << std::left << std::setw(14) << shape << std::right << std::setprecision(1)
-          << std::setw(11) << figures["build/" + shape + "/ours"].bytesPerEdge << std::setw(11)
-          << figures["build/" + shape + "/peer"].bytesPerEdge << std::setprecision(2)
-          << std::setw(16) << time("destroy", shape, "ours") / time("label", shape, "ours")
+      const double components = figure("label", shape, "ours", "components");
+      const bool agree = components == figure("label", shape, "peer", "components");
+      countsDiffer = countsDiffer || !agree;
+      auto perEdge = [&](const char *who) {
+        const double bytes = figure("build", shape, who, "bytes_per_edge");
+        std::ostringstream text;
+        if (std::isnan(bytes))
+          text << "-";
+        else
+          text << std::fixed << std::setprecision(1) << bytes;
+        return text.str();
+      };
+      out << std::left << std::setw(14) << shape << std::right << std::setw(11) << perEdge("ours")
+          << std::setw(11) << perEdge("peer") << std::setprecision(2) << std::setw(16)
+          << figure("destroy", shape, "ours", "ms") / figure("label", shape, "ours", "ms")
           << std::setprecision(0) << std::setw(13) << components
           << (agree ? "" : "  DIFFERS FROM THE PEER") << '\n';
     }
-  }
-
-private:
-  double time(const char *phase, const std::string &shape, const char *impl) {
-    return figures[std::string(phase) + "/" + shape + "/" + impl].ms;
-  }
-
-  static void row(std::ostream &out, const std::string &shape, const char *phase,
-                  std::pair<double, double> oursAndPeer) {
-    const auto [ours, peer] = oursAndPeer;
-    out << std::left << std::setw(14) << shape << std::setw(13) << phase << std::right
-        << std::setprecision(2) << std::setw(11) << ours << std::setw(11) << peer
-        << std::setprecision(2) << std::setw(8) << ours / peer << '\n';
   }
 };
 
@@ -345,5 +348,5 @@ int main(int argc, char **argv) {
   SideBySideReporter reporter(names);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.failed() ? 1 : 0;
 }
