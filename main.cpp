@@ -72,9 +72,10 @@ public:
   ~Graph() {
     // Walking one list is a chain of cache misses. A few walks run ahead
     // over the lists of the next vertices, one step per cell freed, so that
-    // those misses overlap; they prefetch a cell and the header of the block
-    // after it, which the allocator reads when it frees the cell. A walk only
-    // reads lists of vertices after the one being freed.
+    // those misses overlap. Each prefetches a cell and the 8 bytes after it,
+    // where glibc keeps the size of the next block and reads it when it
+    // frees the cell. A walk only reads lists of vertices after the one being
+    // freed, so it never touches a freed cell.
     const Node *walk[kWalksAhead] = {};
     std::int32_t walkedVertex[kWalksAhead] = {};
     std::int32_t nextToWalk = 0;
@@ -127,8 +128,8 @@ public:
   // one for v at the head of w's (a self-loop thus gives two cells). A bad id
   // is reported and changes nothing.
   void addEdge(std::int32_t v, std::int32_t w) {
-    if (!checkVertexId("Graph :: addEdge: vertex ", v, p_vertexCount) ||
-        !checkVertexId("Graph :: addEdge: vertex ", w, p_vertexCount))
+    const char *prefix = "Graph :: addEdge: vertex ";
+    if (!checkVertexId(prefix, v, p_vertexCount) || !checkVertexId(prefix, w, p_vertexCount))
       return;
     pushCell(v, w);
     pushCell(w, v);
@@ -138,8 +139,8 @@ public:
   // Adds one cell for w at the head of v's list, in constant time. A bad id
   // is reported and changes nothing.
   void addAdj(std::int32_t v, std::int32_t w) {
-    if (!checkVertexId("Graph :: addAdj: vertex ", v, p_vertexCount) ||
-        !checkVertexId("Graph :: addAdj: vertex ", w, p_vertexCount))
+    const char *prefix = "Graph :: addAdj: vertex ";
+    if (!checkVertexId(prefix, v, p_vertexCount) || !checkVertexId(prefix, w, p_vertexCount))
       return;
     pushCell(v, w);
   }

@@ -231,7 +231,7 @@ class SideBySideReporter : public benchmark::ConsoleReporter {
 
 public:
   explicit SideBySideReporter(std::vector<std::string> shapeNames)
-      : shapes(std::move(shapeNames)) {}
+      : ConsoleReporter(OO_Tabular), shapes(std::move(shapeNames)) {}
 
   bool failed() const { return countsDiffer; }
 
