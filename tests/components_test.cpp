@@ -12,6 +12,9 @@ struct Labelling {
   std::vector<std::int32_t> compIds;
   std::int32_t count;
 };
+void PrintTo(const Labelling &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class Labellings : public testing::TestWithParam<Labelling> {};
 
@@ -114,6 +117,9 @@ struct BadCall {
   std::function<void(ConnectedComponent &, Graph &)> call;
   std::string lines;
 };
+void PrintTo(const BadCall &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class BadLabellingCalls : public testing::TestWithParam<BadCall> {};
 

@@ -22,6 +22,9 @@ struct SmallGraph {
   std::vector<std::int32_t> degrees;
   std::int32_t edges;
 };
+void PrintTo(const SmallGraph &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class SmallGraphs : public testing::TestWithParam<SmallGraph> {};
 
@@ -93,6 +96,9 @@ struct BadId {
   std::function<void(Graph &)> call;
   std::string line;
 };
+void PrintTo(const BadId &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class BadVertexIds : public testing::TestWithParam<BadId> {};
 
@@ -159,6 +165,9 @@ struct EdgeList {
   std::string report;              // after the header
   std::int32_t edges;
 };
+void PrintTo(const EdgeList &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class EdgeListConstructor : public testing::TestWithParam<EdgeList> {};
 
