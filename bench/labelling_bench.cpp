@@ -21,7 +21,6 @@
 #include <cstring>
 #include <iomanip>
 #include <map>
-#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -189,14 +188,11 @@ template <class Impl> void destroyBench(benchmark::State &state, const Shape &sh
 // the complexity fit over vertices plus cells.
 void labelSweep(benchmark::State &state) {
   const auto vertices = static_cast<std::int32_t>(state.range(0));
-  static std::map<std::int32_t, std::unique_ptr<Graph>> built;
+  static std::map<std::int32_t, std::optional<Graph>> built;
   auto &g = built[vertices];
   if (!g) {
     malloc_trim(0);
-    const EdgeList list = randomGraph(vertices, 5 * std::int64_t{vertices}, 7);
-    g = std::make_unique<Graph>(vertices);
-    for (const auto &[v, w] : list.edges)
-      g->addEdge(v, w);
+    Ours::build(g, randomGraph(vertices, 5 * std::int64_t{vertices}, 7));
   }
   for (auto _ : state) {
     double seconds = 0;
@@ -273,7 +269,10 @@ public:
         << "components" << '\n';
     for (const std::string &shape : shapes) {
       const double components = figure("label", shape, "ours", "components");
-      const bool agree = components == figure("label", shape, "peer", "components");
+      const double peerComponents = figure("label", shape, "peer", "components");
+      // Unknown when a filter left either labelling out.
+      const bool agree =
+          std::isnan(components) || std::isnan(peerComponents) || components == peerComponents;
       countsDiffer = countsDiffer || !agree;
       auto perEdge = [&](const char *who) {
         const double bytes = figure("build", shape, who, "bytes_per_edge");
