@@ -293,18 +293,14 @@ public:
 };
 
 template <class Impl> void registerPhases(const Shape &shape, const char *impl) {
-  benchmark::RegisterBenchmark(("build/" + shape.name + "/" + impl).c_str(), buildBench<Impl>,
-                               shape)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("label/" + shape.name + "/" + impl).c_str(), labelBench<Impl>,
-                               shape)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("destroy/" + shape.name + "/" + impl).c_str(), destroyBench<Impl>,
-                               shape)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+  using Phase = void (*)(benchmark::State &, const Shape &);
+  const std::pair<const char *, Phase> phases[] = {
+      {"build", buildBench<Impl>}, {"label", labelBench<Impl>}, {"destroy", destroyBench<Impl>}};
+  for (const auto &[phase, run] : phases)
+    benchmark::RegisterBenchmark((std::string(phase) + "/" + shape.name + "/" + impl).c_str(), run,
+                                 shape)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "test_support.hpp"
 
-#include <climits>
+#include <cstdint>
 #include <functional>
 
 namespace {
