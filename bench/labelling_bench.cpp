@@ -1,11 +1,21 @@
-// Builds, labels and destroys large graphs with Graph and ConnectedComponent
-// and, side by side in the same run, with the Boost Graph Library's
-// adjacency_list and connected_components, fed the same edges in the same
-// order. Ends with a table of median times and ratios ours/peer.
+// Builds, labels and destroys large graphs three ways: with Graph and
+// ConnectedComponent, and with two structures of the Boost Graph Library
+// labelled by its connected_components, the mutable adjacency_list (fed the
+// same edges in the same order) and the static compressed_sparse_row_graph
+// (built from the whole edge list, both directions of each edge).
+//
+// Every structure runs in a child process of its own, forked from a parent
+// that holds only the edge lists, so none inherits a heap another one left.
+// One repetition is one round: each structure once, ours first in even rounds
+// and last in odd ones. Each round gives the ratio ours/peer for every phase;
+// the run ends with tables of median times and of the median, least and
+// greatest round ratio. It exits non-zero if any structure's labels differ
+// from ours.
 //
 //   labelling_bench [--small] [Google Benchmark flags]
 //
-// --small shrinks every graph, to check that the benchmark still works.
+// --small shrinks every graph a hundredfold, to check that the benchmark
+// still works.
 
 #include "main.cpp"
 
@@ -13,11 +23,17 @@
 
 #include <benchmark/benchmark.h>
 #include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/compressed_sparse_row_graph.hpp>
 #include <boost/graph/connected_components.hpp>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iomanip>
 #include <map>
@@ -30,7 +46,6 @@
 
 namespace {
 
-using PeerGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS>;
 using Edges = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 struct EdgeList {
@@ -73,12 +88,13 @@ EdgeList path(std::int32_t vertices, std::optional<std::uint64_t> shuffleSeed) {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The two structures behind one interface: build from an edge list into an
-// empty optional, label, report the component count.
+// Each structure behind one interface: build from an edge list into an
+// empty optional; label into `labels`, returning the component count and
+// setting `ms` to the time the labelling itself took, freeing left out.
 struct Ours {
   using Structure = Graph;
   static void build(std::optional<Graph> &g, const EdgeList &list) {
@@ -86,221 +102,334 @@ struct Ours {
     for (const auto &[v, w] : list.edges)
       g->addEdge(v, w);
   }
-  // Times constructing the labelling; freeing it is left out, as for the peer.
-  static std::int32_t label(Graph &g, double &seconds) {
+  static std::int32_t label(Graph &g, std::int32_t *labels, double &ms) {
     const auto start = Clock::now();
     ConnectedComponent cc(&g, false);
-    seconds = secondsSince(start);
+    ms = msSince(start);
+    for (std::int32_t v = 0; v < g.vertexCount(); ++v)
+      labels[v] = cc.getComponentId(v, false);
     return cc.getComponentCount();
   }
 };
 
-struct Peer {
-  using Structure = PeerGraph;
-  static void build(std::optional<PeerGraph> &g, const EdgeList &list) {
-    g.emplace(static_cast<PeerGraph::vertices_size_type>(list.vertices));
+template <class BoostGraph>
+std::int32_t labelWithBoost(const BoostGraph &g, std::int32_t *labels, double &ms) {
+  const auto start = Clock::now();
+  std::vector<int> component(boost::num_vertices(g));
+  const int count = boost::connected_components(g, component.data());
+  ms = msSince(start);
+  std::copy(component.begin(), component.end(), labels);
+  return count;
+}
+
+struct AdjacencyListPeer {
+  using Structure = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS>;
+  static void build(std::optional<Structure> &g, const EdgeList &list) {
+    g.emplace(static_cast<Structure::vertices_size_type>(list.vertices));
     for (const auto &[v, w] : list.edges)
       boost::add_edge(static_cast<std::size_t>(v), static_cast<std::size_t>(w), *g);
   }
-  static std::int32_t label(PeerGraph &g, double &seconds) {
-    const auto start = Clock::now();
-    std::vector<int> component(boost::num_vertices(g));
-    const int count = boost::connected_components(g, component.data());
-    seconds = secondsSince(start);
-    return count;
+  static std::int32_t label(const Structure &g, std::int32_t *labels, double &ms) {
+    return labelWithBoost(g, labels, ms);
   }
 };
+
+// Directed, holding both directions of every edge, as an undirected
+// compressed graph is stored; the build time includes doubling the list.
+struct CompressedRowsPeer {
+  using Structure = boost::compressed_sparse_row_graph<boost::directedS>;
+  static void build(std::optional<Structure> &g, const EdgeList &list) {
+    std::vector<std::pair<std::size_t, std::size_t>> bothWays;
+    bothWays.reserve(2 * list.edges.size());
+    for (const auto &[v, w] : list.edges) {
+      bothWays.emplace_back(v, w);
+      bothWays.emplace_back(w, v);
+    }
+    g.emplace(boost::edges_are_unsorted_multi_pass, bothWays.begin(), bothWays.end(),
+              static_cast<Structure::vertices_size_type>(list.vertices));
+  }
+  static std::int32_t label(const Structure &g, std::int32_t *labels, double &ms) {
+    return labelWithBoost(g, labels, ms);
+  }
+};
+
+// What one structure gave in one round. Plain data: it crosses a pipe.
+struct Measured {
+  double buildMs, labelMs, destroyMs, consolidationMs;
+  double heapBytes; // held by the built structure, as a fresh heap counts them
+  std::int32_t components;
+};
+
+// Builds, labels and destroys one structure, each phase timed; then times
+// apart the consolidation of freed blocks that the allocator defers to its
+// next large request, so that it counts whichever way it falls.
+template <class Impl> Measured measure(const EdgeList &list, std::int32_t *labels) {
+  Measured m{};
+  malloc_trim(0);
+  std::optional<typename Impl::Structure> g;
+  startHeapCount();
+  auto start = Clock::now();
+  Impl::build(g, list);
+  m.buildMs = msSince(start);
+  m.heapBytes = static_cast<double>(stopHeapCount());
+  m.components = Impl::label(*g, labels, m.labelMs);
+  start = Clock::now();
+  g.reset();
+  m.destroyMs = msSince(start);
+  start = Clock::now();
+  malloc_trim(0);
+  m.consolidationMs = msSince(start);
+  return m;
+}
+
+// `count` integers in memory that a forked child shares with its parent.
+class SharedLabels {
+  std::size_t bytes;
+  void *memory;
+
+public:
+  explicit SharedLabels(std::int32_t count)
+      : bytes(sizeof(std::int32_t) * static_cast<std::size_t>(std::max(count, 1))),
+        memory(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)) {}
+  SharedLabels(const SharedLabels &) = delete;
+  SharedLabels &operator=(const SharedLabels &) = delete;
+  ~SharedLabels() {
+    if (ok())
+      munmap(memory, bytes);
+  }
+  bool ok() const { return memory != MAP_FAILED; }
+  std::int32_t *data() const { return static_cast<std::int32_t *>(memory); }
+};
+
+// Runs measure<Impl> in a child process and returns its result, or nothing
+// if the child failed. The child starts from a copy of this process's heap
+// and writes the labels into `labels`.
+template <class Impl>
+std::optional<Measured> measureInChild(const EdgeList &list, std::int32_t *labels) {
+  int channel[2];
+  if (pipe(channel) != 0)
+    return std::nullopt;
+  std::cout.flush();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const Measured m = measure<Impl>(list, labels);
+    const bool sent = write(channel[1], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  Measured m{};
+  // Smaller than PIPE_BUF, so written at once.
+  const bool received = child > 0 && read(channel[0], &m, sizeof m) == sizeof m;
+  close(channel[0]);
+  int status = 0;
+  const bool exited = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                      WEXITSTATUS(status) == 0;
+  if (!received || !exited)
+    return std::nullopt;
+  return m;
+}
+
+struct Contender {
+  const char *name;
+  std::optional<Measured> (*measure)(const EdgeList &, std::int32_t *);
+};
+const Contender kContenders[] = {{"ours", measureInChild<Ours>},
+                                 {"adj", measureInChild<AdjacencyListPeer>},
+                                 {"csr", measureInChild<CompressedRowsPeer>}};
+constexpr std::size_t kOurs = 0;
+constexpr std::size_t kContenderCount = std::size(kContenders);
+
+// The timed phases, as each is computed from a measurement.
+struct Phase {
+  const char *name;
+  double (*ms)(const Measured &);
+};
+const Phase kPhases[] = {
+    {"build", [](const Measured &m) { return m.buildMs; }},
+    {"label", [](const Measured &m) { return m.labelMs; }},
+    {"build+label", [](const Measured &m) { return m.buildMs + m.labelMs; }},
+    {"destroy", [](const Measured &m) { return m.destroyMs; }},
+    {"destroy+cons", [](const Measured &m) { return m.destroyMs + m.consolidationMs; }},
+};
+
+std::string timeCounter(const char *phase, const char *who) {
+  return std::string(who) + "_" + phase;
+}
+std::string ratioCounter(const char *phase, const char *peer) {
+  return std::string(phase) + "_ours/" + peer;
+}
+std::string bytesCounter(const char *who) {
+  return std::string(who) + "_bytes/edge";
+}
 
 struct Shape {
   std::string name;
   EdgeList list;
+  int roundsRun = 0;
 };
 
-// One built structure per shape, kept for the labelling runs so that
-// repetitions label the very same graph.
-template <class Impl> typename Impl::Structure &cachedBuild(const Shape &shape) {
-  static std::map<std::string, std::optional<typename Impl::Structure>> built;
-  auto &slot = built[shape.name];
-  if (!slot) {
-    malloc_trim(0);
-    Impl::build(slot, shape.list);
-  }
-  return *slot;
-}
+bool labelsDiffer = false;
 
-// The heap bytes a built structure holds, from one untimed build per shape.
-template <class Impl> double heapBytes(const Shape &shape) {
-  static std::map<std::string, double> measured;
-  auto found = measured.find(shape.name);
-  if (found != measured.end())
-    return found->second;
-  std::optional<typename Impl::Structure> g;
-  startHeapCount();
-  Impl::build(g, shape.list);
-  return measured[shape.name] = static_cast<double>(stopHeapCount());
-}
-
-template <class Impl> void buildBench(benchmark::State &state, const Shape &shape) {
-  const double bytes = heapBytes<Impl>(shape);
+// One round on one graph: every structure in a process of its own, the
+// times and ratios as counters, the labels compared with ours.
+void round(benchmark::State &state, Shape &shape) {
   for (auto _ : state) {
-    malloc_trim(0);
-    std::optional<typename Impl::Structure> g;
-    const auto start = Clock::now();
-    Impl::build(g, shape.list);
-    state.SetIterationTime(secondsSince(start));
+    const bool oursFirst = shape.roundsRun++ % 2 == 0;
+    std::optional<SharedLabels> labels[kContenderCount];
+    Measured measured[kContenderCount];
+    for (std::size_t turn = 0; turn < kContenderCount; ++turn) {
+      const std::size_t i = oursFirst ? turn : kContenderCount - 1 - turn;
+      labels[i].emplace(shape.list.vertices);
+      std::optional<Measured> m;
+      if (labels[i]->ok())
+        m = kContenders[i].measure(shape.list, labels[i]->data());
+      if (!m) {
+        state.SkipWithError((std::string(kContenders[i].name) + "'s process failed").c_str());
+        return;
+      }
+      measured[i] = *m;
+    }
+    const std::size_t vertices = static_cast<std::size_t>(shape.list.vertices);
+    const std::int32_t *ours = labels[kOurs]->data();
+    for (std::size_t i = 0; i < kContenderCount; ++i) {
+      const std::int32_t *theirs = labels[i]->data();
+      if (measured[i].components != measured[kOurs].components ||
+          !std::equal(ours, ours + vertices, theirs)) {
+        labelsDiffer = true;
+        std::cout << shape.name << ": " << kContenders[i].name << "'s labels differ from ours"
+                  << std::endl;
+      }
+      for (const Phase &phase : kPhases) {
+        state.counters[timeCounter(phase.name, kContenders[i].name)] = phase.ms(measured[i]);
+        if (i != kOurs)
+          state.counters[ratioCounter(phase.name, kContenders[i].name)] =
+              phase.ms(measured[kOurs]) / phase.ms(measured[i]);
+      }
+      if (!shape.list.edges.empty())
+        state.counters[bytesCounter(kContenders[i].name)] =
+            measured[i].heapBytes / static_cast<double>(shape.list.edges.size());
+    }
+    state.counters["components"] = measured[kOurs].components;
+    state.SetIterationTime(measured[kOurs].labelMs / 1e3);
   }
-  state.counters["heap_MB"] = bytes / 1e6;
-  if (!shape.list.edges.empty())
-    state.counters["bytes_per_edge"] = bytes / static_cast<double>(shape.list.edges.size());
-}
-
-template <class Impl> void labelBench(benchmark::State &state, const Shape &shape) {
-  auto &g = cachedBuild<Impl>(shape);
-  std::int32_t components = 0;
-  for (auto _ : state) {
-    double seconds = 0;
-    components = Impl::label(g, seconds);
-    state.SetIterationTime(seconds);
-  }
-  state.counters["components"] = components;
-}
-
-// Times the destructor, then, apart, the consolidation of the freed blocks
-// that the allocator defers to its next large request.
-template <class Impl> void destroyBench(benchmark::State &state, const Shape &shape) {
-  double consolidation = 0;
-  for (auto _ : state) {
-    malloc_trim(0);
-    std::optional<typename Impl::Structure> g;
-    Impl::build(g, shape.list);
-    const auto start = Clock::now();
-    g.reset();
-    state.SetIterationTime(secondsSince(start));
-    const auto freed = Clock::now();
-    malloc_trim(0);
-    consolidation += secondsSince(freed);
-  }
-  state.counters["consolidation_ms"] =
-      1e3 * consolidation / static_cast<double>(state.iterations());
 }
 
 // Labelling random graphs of growing size at an average degree of 10, for
-// the complexity fit over vertices plus cells.
+// the complexity fit over vertices plus cells. Only ours, in this process.
 void labelSweep(benchmark::State &state) {
   const auto vertices = static_cast<std::int32_t>(state.range(0));
-  static std::map<std::int32_t, std::optional<Graph>> built;
-  auto &g = built[vertices];
-  if (!g) {
-    malloc_trim(0);
-    Ours::build(g, randomGraph(vertices, 5 * std::int64_t{vertices}, 7));
-  }
+  std::optional<Graph> g;
+  Ours::build(g, randomGraph(vertices, 5 * std::int64_t{vertices}, 7));
+  std::vector<std::int32_t> labels(static_cast<std::size_t>(vertices));
   for (auto _ : state) {
-    double seconds = 0;
-    benchmark::DoNotOptimize(Ours::label(*g, seconds));
-    state.SetIterationTime(seconds);
+    double ms = 0;
+    benchmark::DoNotOptimize(Ours::label(*g, labels.data(), ms));
+    state.SetIterationTime(ms / 1e3);
   }
   state.SetComplexityN(std::int64_t{vertices} + 2 * std::int64_t{g->edgeCount()});
 }
 
-// Prints the usual console report, then tables that set each of our phases
-// beside the peer's, from the medians when repetitions were asked for and
-// from the single runs otherwise. failed() tells whether the two structures
-// found different component counts.
+// Prints the usual console report, then the rounds' figures side by side:
+// the median time of every phase for each structure, and the median, least
+// and greatest ratio ours/peer over the rounds. With a single round, that
+// round's figures.
 class SideBySideReporter : public benchmark::ConsoleReporter {
-  // By benchmark name: "ms", the real time, and the run's counters.
-  std::map<std::string, std::map<std::string, double>> figures;
+  struct Figures {
+    std::map<std::string, double> median, least, greatest;
+    std::int64_t rounds = 0;
+  };
+  std::map<std::string, Figures> byShape; // "round/<shape>"
   std::vector<std::string> shapes;
-  bool countsDiffer = false;
-
-  double figure(const char *phase, const std::string &shape, const char *who, const char *key) {
-    const auto &byKey = figures[std::string(phase) + "/" + shape + "/" + who];
-    const auto found = byKey.find(key);
-    return found == byKey.end() ? std::nan("") : found->second;
-  }
-
-  static void row(std::ostream &out, const std::string &shape, const char *phase, double ours,
-                  double peer) {
-    out << std::left << std::setw(14) << shape << std::setw(13) << phase << std::right
-        << std::setprecision(2) << std::setw(11) << ours << std::setw(11) << peer << std::setw(8)
-        << ours / peer << '\n';
-  }
 
 public:
   explicit SideBySideReporter(std::vector<std::string> shapeNames)
-      : ConsoleReporter(OO_Tabular), shapes(std::move(shapeNames)) {}
-
-  bool failed() const { return countsDiffer; }
+      : ConsoleReporter(OO_None), shapes(std::move(shapeNames)) {}
 
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
-      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.error_occurred || !(single || median))
+      if (run.error_occurred)
         continue;
-      auto &byKey = figures[run.run_name.function_name];
-      byKey["ms"] = run.GetAdjustedRealTime();
+      Figures &figures = byShape[run.run_name.function_name];
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      std::map<std::string, double> *into = nullptr;
+      if (single || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
+        into = &figures.median;
+      else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "least")
+        into = &figures.least;
+      else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "greatest")
+        into = &figures.greatest;
+      else
+        continue;
+      figures.rounds = std::max<std::int64_t>(run.repetitions, 1);
       for (const auto &[key, counter] : run.counters)
-        byKey[key] = counter.value;
+        (*into)[key] = counter.value;
+      if (single)
+        figures.least = figures.greatest = figures.median;
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::ostream &out = GetOutputStream();
-    out << std::fixed << "\nSide by side: median real time in ms, ratio = ours / peer\n"
-        << std::left << std::setw(27) << "graph         phase" << std::right << std::setw(11)
-        << "ours" << std::setw(11) << "peer" << std::setw(8) << "ratio" << '\n';
+    out << std::fixed << std::setprecision(2)
+        << "\nEach structure built, labelled and destroyed in a process of its own.\n"
+           "Median ms over the rounds; ratio ours/peer per round: median [least, greatest]\n"
+        << std::left << std::setw(15) << "graph" << std::setw(14) << "phase" << std::right;
+    for (const Contender &c : kContenders)
+      out << std::setw(10) << c.name;
+    for (std::size_t i = 0; i < kContenderCount; ++i)
+      if (i != kOurs)
+        out << std::setw(27) << std::string("ours/") + kContenders[i].name;
+    out << '\n';
+    auto find = [](const std::map<std::string, double> &in, const std::string &key) {
+      const auto found = in.find(key);
+      return found == in.end() ? std::nan("") : found->second;
+    };
     for (const std::string &shape : shapes) {
-      auto ms = [&](const char *phase, const char *who) { return figure(phase, shape, who, "ms"); };
-      auto buildAndLabel = [&](const char *who) { return ms("build", who) + ms("label", who); };
-      auto destroyAndConsolidate = [&](const char *who) {
-        return ms("destroy", who) + figure("destroy", shape, who, "consolidation_ms");
-      };
-      for (const char *phase : {"build", "label"})
-        row(out, shape, phase, ms(phase, "ours"), ms(phase, "peer"));
-      row(out, shape, "build+label", buildAndLabel("ours"), buildAndLabel("peer"));
-      row(out, shape, "destroy", ms("destroy", "ours"), ms("destroy", "peer"));
-      row(out, shape, "destroy+cons", destroyAndConsolidate("ours"), destroyAndConsolidate("peer"));
-    }
-    out << "\nHeap bytes per edge, our destroy time over our label time, components found\n"
-        << std::left << std::setw(14) << "graph" << std::right << std::setw(11) << "ours"
-        << std::setw(11) << "peer" << std::setw(16) << "destroy/label" << std::setw(13)
-        << "components" << '\n';
-    for (const std::string &shape : shapes) {
-      const double components = figure("label", shape, "ours", "components");
-      const double peerComponents = figure("label", shape, "peer", "components");
-      // Unknown when a filter left either labelling out.
-      const bool agree =
-          std::isnan(components) || std::isnan(peerComponents) || components == peerComponents;
-      countsDiffer = countsDiffer || !agree;
-      auto perEdge = [&](const char *who) {
-        const double bytes = figure("build", shape, who, "bytes_per_edge");
-        std::ostringstream text;
+      const auto known = byShape.find("round/" + shape);
+      if (known == byShape.end())
+        continue;
+      const Figures &f = known->second;
+      for (const Phase &phase : kPhases) {
+        out << std::left << std::setw(15) << shape << std::setw(14) << phase.name << std::right;
+        for (const Contender &c : kContenders)
+          out << std::setw(10) << find(f.median, timeCounter(phase.name, c.name));
+        for (std::size_t i = 0; i < kContenderCount; ++i) {
+          if (i == kOurs)
+            continue;
+          const std::string key = ratioCounter(phase.name, kContenders[i].name);
+          std::ostringstream ratio;
+          ratio << std::fixed << std::setprecision(2) << find(f.median, key) << " ["
+                << find(f.least, key) << ", " << find(f.greatest, key) << "]";
+          out << std::setw(27) << ratio.str();
+        }
+        out << '\n';
+      }
+      out << std::left << std::setw(15) << shape << std::setw(14) << "bytes/edge" << std::right;
+      for (const Contender &c : kContenders) {
+        const double bytes = find(f.median, bytesCounter(c.name));
+        std::ostringstream cell;
         if (std::isnan(bytes))
-          text << "-";
+          cell << "-";
         else
-          text << std::fixed << std::setprecision(1) << bytes;
-        return text.str();
-      };
-      out << std::left << std::setw(14) << shape << std::right << std::setw(11) << perEdge("ours")
-          << std::setw(11) << perEdge("peer") << std::setprecision(2) << std::setw(16)
-          << figure("destroy", shape, "ours", "ms") / figure("label", shape, "ours", "ms")
-          << std::setprecision(0) << std::setw(13) << components
-          << (agree ? "" : "  DIFFERS FROM THE PEER") << '\n';
+          cell << std::fixed << std::setprecision(2) << bytes;
+        out << std::setw(10) << cell.str();
+      }
+      out << "   (" << f.rounds << " rounds)\n";
     }
+    if (labelsDiffer)
+      out << "\nLABELS DIFFER: see above\n";
   }
 };
 
-template <class Impl> void registerPhases(const Shape &shape, const char *impl) {
-  using Phase = void (*)(benchmark::State &, const Shape &);
-  const std::pair<const char *, Phase> phases[] = {
-      {"build", buildBench<Impl>}, {"label", labelBench<Impl>}, {"destroy", destroyBench<Impl>}};
-  for (const auto &[phase, run] : phases)
-    benchmark::RegisterBenchmark((std::string(phase) + "/" + shape.name + "/" + impl).c_str(), run,
-                                 shape)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+double least(const std::vector<double> &values) {
+  return *std::min_element(values.begin(), values.end());
+}
+double greatest(const std::vector<double> &values) {
+  return *std::max_element(values.begin(), values.end());
 }
 
 } // namespace
@@ -317,19 +446,24 @@ int main(int argc, char **argv) {
   }
   const std::int32_t scale = small ? 100 : 1;
 
-  // Shapes are kept alive for the whole run: the benchmarks hold them.
-  static const std::vector<Shape> shapes = {
-      {"random", randomGraph(1'000'000 / scale, 5'000'000 / scale, 1)},
-      {"path_shuffled", path(2'000'000 / scale, 2)},
-      {"path_in_order", path(2'000'000 / scale, std::nullopt)},
-      {"edgeless", {1'000'000 / scale, {}}},
-  };
+  // Each graph's edge list, once; the registered rounds refer to it.
+  static std::vector<Shape> shapes;
+  shapes.push_back({"random", randomGraph(1'000'000 / scale, 5'000'000 / scale, 1)});
+  shapes.push_back({"path_shuffled", path(2'000'000 / scale, 2)});
+  shapes.push_back({"path_in_order", path(2'000'000 / scale, std::nullopt)});
+  shapes.push_back({"edgeless", {1'000'000 / scale, {}}});
   std::vector<std::string> names;
-  for (const Shape &shape : shapes) {
+  for (Shape &shape : shapes) {
     names.push_back(shape.name);
-    registerPhases<Ours>(shape, "ours");
-    registerPhases<Peer>(shape, "peer");
+    benchmark::RegisterBenchmark(("round/" + shape.name).c_str(),
+                                 [&shape](benchmark::State &state) { round(state, shape); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("least", least)
+        ->ComputeStatistics("greatest", greatest);
   }
+  // Last, so that the graphs it builds in this process come after every round.
   benchmark::RegisterBenchmark("label_sweep/ours", labelSweep)
       ->RangeMultiplier(2)
       ->Range(small ? 1 << 10 : 1 << 16, small ? 1 << 13 : 1 << 22)
@@ -343,5 +477,5 @@ int main(int argc, char **argv) {
   SideBySideReporter reporter(names);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return reporter.failed() ? 1 : 0;
+  return labelsDiffer ? 1 : 0;
 }

@@ -3,9 +3,6 @@
 # VALGRIND given, it runs under memcheck, which must report no errors and
 # every heap block freed.
 if(DEFINED VALGRIND)
-  if(NOT VALGRIND)
-    message(FATAL_ERROR "valgrind was not found; install it (Debian package valgrind)")
-  endif()
   set(command ${VALGRIND} --tool=memcheck --leak-check=full --show-leak-kinds=all
               --error-exitcode=99 ${PROGRAM})
 else()
