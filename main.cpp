@@ -2,9 +2,9 @@
 // adjacency list per vertex, by depth-first search, and prints both the lists
 // and the labelling.
 
-#include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 
 // One cell of an adjacency list.
 class Node {
@@ -22,17 +22,66 @@ class Graph {
   // cell is a separate heap object reachable from exactly one head, every list
   // ends in a null `next`, and every cell's id lies in 0 to p_vertexCount-1.
   Node **adj;
-  std::int32_t p_edgeCount;                   // undirected edges added by addEdge
-  std::int32_t p_vertexCount;                 // fixed at construction, never negative
-  static constexpr unsigned kWalksAhead = 16; // the destructor's prefetching walks
-  static constexpr std::int32_t kWalkWindow = 4 * kWalksAhead; // how many lists ahead they go
+  std::int32_t p_edgeCount;   // undirected edges added by addEdge
+  std::int32_t p_vertexCount; // fixed at construction, never negative
 
-  // Links a new cell for `w` in at the head of `v`'s list; both are vertices.
-  void pushCell(std::int32_t v, std::int32_t w) {
-    Node *cell = new Node(w);
+  // Links `cell`, which no list holds, in at the head of vertex `v`'s list.
+  void pushCell(std::int32_t v, Node *cell) {
     cell->next = adj[v];
     adj[v] = cell;
   }
+
+  // Walking one list is a chain of cache misses. During teardown, a few walks
+  // run ahead over the lists of the vertices to be freed next, one step per
+  // cell freed, so that the misses of several lists overlap.
+  class TeardownLookahead {
+    static constexpr unsigned kWalks = 16; // lists walked at once
+    static constexpr std::int32_t kListsAhead =
+        64; // how far past the list being freed a walk starts
+    // Invariant: walk[i], when not null, is a cell of the list of vertex
+    // walkedVertex[i], and each step first drops every walk whose vertex is
+    // not after the one being freed, so a walk never reads a freed cell.
+    // 0 <= nextToWalk <= vertexCount.
+    Node *const *heads;
+    std::int32_t vertexCount;
+    const Node *walk[kWalks] = {};
+    std::int32_t walkedVertex[kWalks] = {};
+    std::int32_t nextToWalk = 0;
+    unsigned turn = 0;
+
+    friend struct LookaheadAccess;
+
+  public:
+    TeardownLookahead(Node *const *listHeads, std::int32_t vertices)
+        : heads(listHeads), vertexCount(vertices) {}
+
+    // Advances one walk by one cell while the list of vertex `freeing` is
+    // being freed, vertices before it being freed already. A walk that has
+    // ended, or whose list is no longer ahead, starts on the next list within
+    // reach. Each cell reached is prefetched with the 8 bytes after it, where
+    // glibc keeps the size of the next block and reads it when freeing.
+    void step(std::int32_t freeing) {
+      const unsigned i = turn++ % kWalks;
+      const Node *at = walkedVertex[i] > freeing ? walk[i] : nullptr;
+      if (at != nullptr) {
+        at = at->next;
+      } else {
+        if (nextToWalk <= freeing)
+          nextToWalk = freeing + 1;
+        if (nextToWalk < vertexCount && nextToWalk - freeing <= kListsAhead) {
+          walkedVertex[i] = nextToWalk;
+          at = heads[nextToWalk++];
+        }
+      }
+      walk[i] = at;
+      if (at != nullptr) {
+        prefetch(at, true);
+        prefetch(
+            reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(at) + sizeof(Node) + 8),
+            true);
+      }
+    }
+  };
 
 public:
   // A graph of N vertices and no cells. A negative N is reported and taken
@@ -70,43 +119,14 @@ public:
 
   // Frees every list, vertex 0 first, each from its head, then the heads.
   ~Graph() {
-    // Walking one list is a chain of cache misses. A few walks run ahead
-    // over the lists of the next vertices, one step per cell freed, so that
-    // those misses overlap. Each prefetches a cell and the 8 bytes after it,
-    // where glibc keeps the size of the next block and reads it when it
-    // frees the cell. A walk only reads lists of vertices after the one being
-    // freed, so it never touches a freed cell.
-    const Node *walk[kWalksAhead] = {};
-    std::int32_t walkedVertex[kWalksAhead] = {};
-    std::int32_t nextToWalk = 0;
-    unsigned turn = 0;
-    auto stepAhead = [&](std::int32_t freeing) {
-      const unsigned i = turn++ % kWalksAhead;
-      const Node *at = walk[i];
-      if (at != nullptr && walkedVertex[i] > freeing) {
-        at = at->next;
-      } else {
-        at = nullptr;
-        nextToWalk = std::max(nextToWalk, freeing + 1);
-        if (nextToWalk < p_vertexCount && nextToWalk <= freeing + kWalkWindow) {
-          walkedVertex[i] = nextToWalk;
-          at = adj[nextToWalk++];
-        }
-      }
-      walk[i] = at;
-      if (at != nullptr) {
-        __builtin_prefetch(at, 1);
-        __builtin_prefetch(reinterpret_cast<const char *>(at) + sizeof(Node) + 8, 1);
-      }
-    };
+    TeardownLookahead lookahead(adj, p_vertexCount);
     for (std::int32_t v = 0; v < p_vertexCount; ++v) {
-      stepAhead(v);
       Node *cell = adj[v];
       while (cell != nullptr) {
         Node *next = cell->next;
+        lookahead.step(v);
         delete cell;
         cell = next;
-        stepAhead(v);
       }
     }
     delete[] adj;
@@ -126,13 +146,16 @@ public:
 
   // Adds the undirected edge v-w: a cell for w at the head of v's list, then
   // one for v at the head of w's (a self-loop thus gives two cells). A bad id
-  // is reported and changes nothing.
+  // is reported and changes nothing; so does a failed allocation, which
+  // propagates.
   void addEdge(std::int32_t v, std::int32_t w) {
     const char *prefix = "Graph :: addEdge: vertex ";
     if (!checkVertexId(prefix, v, p_vertexCount) || !checkVertexId(prefix, w, p_vertexCount))
       return;
-    pushCell(v, w);
-    pushCell(w, v);
+    auto toW = std::make_unique<Node>(w);
+    auto toV = std::make_unique<Node>(v);
+    pushCell(v, toW.release());
+    pushCell(w, toV.release());
     ++p_edgeCount;
   }
 
@@ -142,7 +165,7 @@ public:
     const char *prefix = "Graph :: addAdj: vertex ";
     if (!checkVertexId(prefix, v, p_vertexCount) || !checkVertexId(prefix, w, p_vertexCount))
       return;
-    pushCell(v, w);
+    pushCell(v, new Node(w));
   }
 
   // The number of cells in v's list; a bad id is reported and gives 0.
@@ -180,15 +203,38 @@ public:
               << std::endl;
     return false;
   }
+
+  // Asks the processor to bring the cache line holding `address` closer.
+  // Never faults, whatever the address; does nothing on a compiler without
+  // the intrinsic.
+  static void prefetch(const void *address, bool forWriting = false) {
+#if defined(__GNUC__)
+    if (forWriting)
+      __builtin_prefetch(address, 1);
+    else
+      __builtin_prefetch(address, 0);
+#else
+    (void)address;
+    (void)forWriting;
+#endif
+  }
+
+  friend struct LookaheadAccess; // the tests' view of the look-ahead
 };
 
 // The connected components of a borrowed graph, labelled by depth-first
 // search when the object is constructed.
 class ConnectedComponent {
   // Invariants: wasVisited, compId and searchStack each hold N elements and
-  // are owned; graph is borrowed and outlives this object. Once labelled,
-  // every vertex is visited and every compId lies in 0 to componentCount-1,
-  // each number used; after init() every vertex is unvisited with compId -1.
+  // are owned; graph is borrowed and outlives this object; compId[v] is -1
+  // exactly while wasVisited[v] is false.
+  // - After construction the graph is labelled: every vertex is visited,
+  //   every compId lies in 0 to componentCount-1 and each number is used.
+  // - After init() no vertex is visited, every compId is -1 and the count
+  //   is 0.
+  // - A direct dfsCC gives its vertex, visited or not, and the unvisited
+  //   vertices it reaches the number componentCount, which it leaves as it
+  //   is: afterwards compIds lie in -1 to componentCount.
   std::int32_t N;
   bool *wasVisited;
   std::int32_t componentCount;
@@ -198,7 +244,46 @@ class ConnectedComponent {
   // the next cell of its list to look at. Entries are distinct vertices, so
   // N is enough; it is kept to spare one allocation per search.
   const Node **searchStack;
-  static constexpr unsigned kWalksAhead = 32; // dfsCC's prefetching walks
+
+  // Each cell the search looks at is a cache miss, and walking one list is a
+  // chain of them. A few walks run ahead, one step per cell looked at, along
+  // lists the search will come back to, so that their misses overlap.
+  class SearchLookahead {
+    static constexpr unsigned kWalks = 32;           // lists walked at once
+    static constexpr std::int32_t kLevelsBelow = 32; // how deep below the top a pop starts a walk
+    // Invariant: every walk is null or a cell of the graph under search,
+    // which does not change while it runs; walks only read and prefetch, so
+    // where they go changes no result. 0 <= depthBefore <= N.
+    const Node *walk[kWalks] = {};
+    unsigned started = 0, turn = 0;
+    std::int32_t depthBefore = 1;
+
+    void start(const Node *from) {
+      Graph::prefetch(from);
+      walk[started++ % kWalks] = from;
+    }
+
+    friend struct LookaheadAccess;
+
+  public:
+    // Called once per cell the search looks at, once it has moved the stack
+    // of `depth` levels on. If it descended, the level it left will be
+    // resumed: a walk goes down its rest. If it finished a level, a walk
+    // starts on the level kLevelsBelow under the new top, which it will come
+    // back to after as many pops. Then one walk takes one step.
+    void step(const Node *const *stack, std::int32_t depth) {
+      if (depth > depthBefore)
+        start(stack[depth - 2]);
+      else if (depth < depthBefore && depth >= kLevelsBelow)
+        start(stack[depth - kLevelsBelow]);
+      depthBefore = depth;
+      const Node *&at = walk[turn++ % kWalks];
+      if (at != nullptr) {
+        at = at->next;
+        Graph::prefetch(at);
+      }
+    }
+  };
 
   // Marks `vid` as part of the component under search; returns its list.
   const Node *enter(Graph *g, std::int32_t vid) {
@@ -209,7 +294,7 @@ class ConnectedComponent {
 
 public:
   // Labels every vertex of g. A null g is reported and labelled as a graph of
-  // no vertices.
+  // no vertices. A failed allocation propagates and leaves nothing behind.
   ConnectedComponent(Graph *g, bool debug)
       : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g),
         searchStack(nullptr) {
@@ -218,9 +303,13 @@ public:
                 << std::endl;
     else
       N = g->vertexCount();
-    wasVisited = new bool[N];
-    compId = new std::int32_t[N];
-    searchStack = new const Node *[N];
+    // Owned here until all three exist, so that a failure frees the others.
+    std::unique_ptr<bool[]> visited(new bool[N]);
+    std::unique_ptr<std::int32_t[]> ids(new std::int32_t[N]);
+    std::unique_ptr<const Node *[]> stack(new const Node *[N]);
+    wasVisited = visited.release();
+    compId = ids.release();
+    searchStack = stack.release();
     init();
     for (std::int32_t vid = 0; vid < N; ++vid) {
       if (!wasVisited[vid]) {
@@ -251,12 +340,12 @@ public:
     }
   }
 
-  // Gives `vid` and every vertex reachable from it through unvisited
-  // vertices the number componentCount, following cells in list order and
-  // each to its full depth before the next, as a recursive search would,
-  // but on an explicit stack. With debug set it first writes a trace line.
-  // A bad vid, or a g that is null or not of N vertices, is reported and
-  // changes nothing.
+  // Gives `vid`, and every vertex reachable from it through unvisited
+  // vertices, the number componentCount, which it does not change. Cells are
+  // followed in list order, each to its full depth before the next, as a
+  // recursive search would, but on an explicit stack. With debug set it
+  // first writes a trace line. A bad vid, or a g that is null or not of N
+  // vertices, is reported and changes nothing.
   void dfsCC(Graph *g, std::int32_t vid, bool debug) {
     if (debug)
       std::cout << "dfs(): checking components for vid = " << vid << std::endl;
@@ -271,37 +360,20 @@ public:
       return;
     std::int32_t depth = 0;
     searchStack[depth++] = first;
-    // Each cell is a cache miss, and walking one list is a chain of them.
-    // To overlap them, a few walks run ahead, one step per cell the search
-    // looks at, along lists the search will come back to: the rest of a level
-    // it leaves for a neighbour, and levels it will return to. They only read
-    // and prefetch live cells, so where they go changes no result.
-    const Node *ahead[kWalksAhead] = {};
-    unsigned started = 0, turn = 0;
-    auto walkAhead = [&](const Node *from) {
-      __builtin_prefetch(from);
-      ahead[started++ % kWalksAhead] = from;
-    };
+    SearchLookahead lookahead;
     while (depth > 0) {
       const Node *cell = searchStack[depth - 1];
-      const Node *next = cell->next;
-      // Move this level on before descending, so that the search resumes
-      // there once the neighbour's subtree is done.
-      if (next != nullptr)
-        searchStack[depth - 1] = next;
-      else if (--depth >= static_cast<std::int32_t>(kWalksAhead))
-        walkAhead(searchStack[depth - kWalksAhead]);
+      // Move this level on, then descend: the level resumes at its next
+      // cell once the neighbour is done.
+      if (cell->next != nullptr)
+        searchStack[depth - 1] = cell->next;
+      else
+        --depth;
       if (!wasVisited[cell->id]) {
-        if (next != nullptr)
-          walkAhead(next);
         if (const Node *head = enter(g, cell->id))
           searchStack[depth++] = head;
       }
-      const Node *&walk = ahead[turn++ % kWalksAhead];
-      if (walk != nullptr) {
-        walk = walk->next;
-        __builtin_prefetch(walk);
-      }
+      lookahead.step(searchStack, depth);
     }
   }
 

@@ -210,6 +210,18 @@ TEST(ConnectedComponentTest, InitUnlabelsAndDfsRelabelsOneComponent) {
                                  "(0 : -1)\n(1 : -1)\n(2 : 0)\n(3 : 0)\n");
 }
 
+TEST(ConnectedComponentTest, DirectDfsOnALabelledVertexGivesItTheCurrentCount) {
+  Graph g(4);
+  addCells(g, {edge(0, 1), edge(2, 3)});
+  ConnectedComponent cc(&g, false);
+  cc.dfsCC(&g, 1, false); // its neighbour is visited: only vertex 1 changes
+  EXPECT_EQ(componentReport(cc), "2 Components ( vertex id:component id)\n"
+                                 "--------------------------------------------\n"
+                                 "(0 : 0)\n(1 : 2)\n(2 : 1)\n(3 : 1)\n");
+  EXPECT_EQ(cc.getComponentCount(), 2) << "the count is the constructor's to advance";
+  EXPECT_FALSE(cc.isConnectedComponent(0, 1, false));
+}
+
 // A path long enough that one nested call per vertex would overflow an
 // 8 MiB stack; the search must label it as one component on such a stack.
 constexpr std::int32_t kLongPath = 3'000'000;
