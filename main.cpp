@@ -32,35 +32,31 @@ class Graph {
   }
 
   // Walking one list is a chain of cache misses. During teardown, a few walks
-  // run ahead over the lists of the vertices to be freed next, one step per
-  // cell freed, so that the misses of several lists overlap.
+  // run ahead over the lists of the vertices to be freed next, a step or two
+  // per cell freed, so that the misses of several lists overlap.
   class TeardownLookahead {
-    static constexpr unsigned kWalks = 16; // lists walked at once
-    static constexpr std::int32_t kListsAhead =
-        64; // how far past the list being freed a walk starts
+    static constexpr unsigned kWalks = 16;          // lists walked at once
+    static constexpr std::int32_t kListsAhead = 64; // farthest list a walk starts on
     // Invariant: walk[i], when not null, is a cell of the list of vertex
-    // walkedVertex[i], and each step first drops every walk whose vertex is
-    // not after the one being freed, so a walk never reads a freed cell.
-    // 0 <= nextToWalk <= vertexCount.
+    // walkedVertex[i]. A walk is followed only while its vertex comes after
+    // the one being freed: lists are freed in vertex order, so its list is
+    // still whole. 0 <= nextToWalk <= vertexCount.
     Node *const *heads;
     std::int32_t vertexCount;
     const Node *walk[kWalks] = {};
     std::int32_t walkedVertex[kWalks] = {};
     std::int32_t nextToWalk = 0;
+    std::int32_t listBeingFreed = -1;
     unsigned turn = 0;
 
-    friend struct LookaheadAccess;
+    friend struct LookaheadAccess; // the tests' view of the walks
 
-  public:
-    TeardownLookahead(Node *const *listHeads, std::int32_t vertices)
-        : heads(listHeads), vertexCount(vertices) {}
-
-    // Advances one walk by one cell while the list of vertex `freeing` is
-    // being freed, vertices before it being freed already. A walk that has
-    // ended, or whose list is no longer ahead, starts on the next list within
-    // reach. Each cell reached is prefetched with the 8 bytes after it, where
-    // glibc keeps the size of the next block and reads it when freeing.
-    void step(std::int32_t freeing) {
+    // One step of one walk, while vertex `freeing`'s list is being freed. A
+    // walk that has ended, or whose list is no longer ahead, starts on the
+    // next list within reach. Each cell reached is prefetched with the 8
+    // bytes after it, where glibc keeps the size of the next block and reads
+    // it when freeing.
+    void advanceOneWalk(std::int32_t freeing) {
       const unsigned i = turn++ % kWalks;
       const Node *at = walkedVertex[i] > freeing ? walk[i] : nullptr;
       if (at != nullptr) {
@@ -80,6 +76,21 @@ class Graph {
             reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(at) + sizeof(Node) + 8),
             true);
       }
+    }
+
+  public:
+    TeardownLookahead(Node *const *listHeads, std::int32_t vertices)
+        : heads(listHeads), vertexCount(vertices) {}
+
+    // Called before each cell of vertex `freeing`'s list is freed, vertices
+    // before it being freed already: one walk takes a step, and one more as
+    // a new list starts, so that short lists still keep the walks ahead.
+    void step(std::int32_t freeing) {
+      if (freeing != listBeingFreed) {
+        listBeingFreed = freeing;
+        advanceOneWalk(freeing);
+      }
+      advanceOneWalk(freeing);
     }
   };
 
@@ -219,7 +230,7 @@ public:
 #endif
   }
 
-  friend struct LookaheadAccess; // the tests' view of the look-ahead
+  friend struct LookaheadAccess; // the tests' view of TeardownLookahead
 };
 
 // The connected components of a borrowed graph, labelled by depth-first
@@ -250,7 +261,7 @@ class ConnectedComponent {
   // lists the search will come back to, so that their misses overlap.
   class SearchLookahead {
     static constexpr unsigned kWalks = 32;           // lists walked at once
-    static constexpr std::int32_t kLevelsBelow = 32; // how deep below the top a pop starts a walk
+    static constexpr std::int32_t kLevelsBelow = 32; // where a pop starts a walk
     // Invariant: every walk is null or a cell of the graph under search,
     // which does not change while it runs; walks only read and prefetch, so
     // where they go changes no result. 0 <= depthBefore <= N.
@@ -262,8 +273,6 @@ class ConnectedComponent {
       Graph::prefetch(from);
       walk[started++ % kWalks] = from;
     }
-
-    friend struct LookaheadAccess;
 
   public:
     // Called once per cell the search looks at, once it has moved the stack
