@@ -72,9 +72,10 @@ class Graph {
       walk[i] = at;
       if (at != nullptr) {
         prefetch(at, true);
-        prefetch(
-            reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(at) + sizeof(Node) + 8),
-            true);
+        // Past the cell itself, so computed as an integer; only prefetched.
+        const std::uintptr_t nextSize = reinterpret_cast<std::uintptr_t>(at) + sizeof(Node) + 8;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        prefetch(reinterpret_cast<const void *>(nextSize), true);
       }
     }
 
