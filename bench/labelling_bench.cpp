@@ -274,7 +274,7 @@ bool labelsDiffer = false;
 
 // One round on one graph: every structure in a process of its own, the
 // times and ratios as counters, the labels compared with ours.
-void round(benchmark::State &state, Shape &shape) {
+void runRound(benchmark::State &state, Shape &shape) {
   for (auto _ : state) {
     const bool oursFirst = shape.roundsRun++ % 2 == 0;
     std::optional<SharedLabels> labels[kContenderCount];
@@ -456,7 +456,7 @@ int main(int argc, char **argv) {
   for (Shape &shape : shapes) {
     names.push_back(shape.name);
     benchmark::RegisterBenchmark(("round/" + shape.name).c_str(),
-                                 [&shape](benchmark::State &state) { round(state, shape); })
+                                 [&shape](benchmark::State &state) { runRound(state, shape); })
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
