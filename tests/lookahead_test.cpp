@@ -1,13 +1,12 @@
-// The walks that run ahead of the destructor and of the search: they must
-// never read a cell that is freed, nor overflow at any vertex count.
+// The walks that run ahead of the destructor: they must never read a cell
+// that is freed, nor overflow at any vertex count.
 #include "test_support.hpp"
 
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <set>
 
-// Friend of both classes: reaches the private look-ahead helpers.
+// Friend of Graph and of its look-ahead: reaches the private walks.
 struct LookaheadAccess {
   using Teardown = Graph::TeardownLookahead;
 
