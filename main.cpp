@@ -2,9 +2,41 @@
 // adjacency list per vertex, by depth-first search, and prints both the lists
 // and the labelling.
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
+
+namespace {
+
+// Whether vid is one of vertexCount vertices. If not, writes the line every
+// operation of the graph and the labelling gives for a bad id:
+// "<prefix><vid> is out of bounds 0, <vertexCount-1>. Abort.".
+bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t vertexCount) {
+  if (vid >= 0 && vid < vertexCount)
+    return true;
+  std::cout << prefix << vid << " is out of bounds 0, " << std::int64_t{vertexCount} - 1
+            << ". Abort." << std::endl;
+  return false;
+}
+
+// Asks the processor to bring the cache line holding `address` closer, to be
+// read or, with forWriting, written. A hint only: it never faults, whatever
+// the address, and does nothing on a compiler without the intrinsic.
+void prefetchLine(const void *address, bool forWriting = false) {
+#if defined(__GNUC__)
+  if (forWriting)
+    __builtin_prefetch(address, 1);
+  else
+    __builtin_prefetch(address, 0);
+#else
+  (void)address;
+  (void)forWriting;
+#endif
+}
+
+} // namespace
 
 // One cell of an adjacency list.
 class Node {
@@ -22,13 +54,35 @@ class Graph {
   // cell is a separate heap object reachable from exactly one head, every list
   // ends in a null `next`, and every cell's id lies in 0 to p_vertexCount-1.
   Node **adj;
-  std::int32_t p_edgeCount;   // undirected edges added by addEdge
+  std::int32_t p_edgeCount;   // undirected edges added, 0 to INT32_MAX
   std::int32_t p_vertexCount; // fixed at construction, never negative
+
+  // Counts and positions of cells while the edge-list constructor places
+  // them: a graph of at most INT32_MAX edges has at most 2 * INT32_MAX
+  // cells, which this type holds.
+  using CellIndex = std::uint32_t;
+  static_assert(2u * INT32_MAX <= UINT32_MAX, "CellIndex holds every cell of a graph");
 
   // Links `cell`, which no list holds, in at the head of vertex `v`'s list.
   void pushCell(std::int32_t v, Node *cell) {
     cell->next = adj[v];
     adj[v] = cell;
+  }
+
+  bool isVertex(std::int32_t vid) const { return vid >= 0 && vid < p_vertexCount; }
+
+  // Whether addEdge(v, w) may add its edge: both ids valid and the edge count
+  // below its largest value. If not, writes the line for the first fault.
+  bool acceptEdge(std::int32_t v, std::int32_t w) const {
+    const char *prefix = "Graph :: addEdge: vertex ";
+    if (!checkVertexId(prefix, v, p_vertexCount) || !checkVertexId(prefix, w, p_vertexCount))
+      return false;
+    if (p_edgeCount == INT32_MAX) {
+      std::cout << "Graph :: addEdge: edge count is at its largest, " << INT32_MAX << ". Abort."
+                << std::endl;
+      return false;
+    }
+    return true;
   }
 
   // Walking one list is a chain of cache misses. During teardown, a few walks
@@ -37,45 +91,53 @@ class Graph {
   class TeardownLookahead {
     static constexpr unsigned kWalks = 16;          // lists walked at once
     static constexpr std::int32_t kListsAhead = 64; // farthest list a walk starts on
-    // Invariant: walk[i], when not null, is a cell of the list of vertex
-    // walkedVertex[i]. A walk is followed only while its vertex comes after
-    // the one being freed: lists are freed in vertex order, so its list is
-    // still whole. 0 <= nextToWalk <= vertexCount.
+    struct Walk {
+      std::int32_t vertex = 0;  // whose list it walks
+      const Node *at = nullptr; // where it is; null when idle
+    };
+    // Invariant: a walk's `at`, when not null, is a cell of its vertex's
+    // list. A walk is followed only while its vertex comes after the one
+    // being freed: lists are freed in vertex order, so its list is still
+    // whole and no walk reads a freed cell. 0 <= nextToWalk <= vertexCount,
+    // and nextToWalk - freeing, both non-negative, cannot overflow.
     Node *const *heads;
     std::int32_t vertexCount;
-    const Node *walk[kWalks] = {};
-    std::int32_t walkedVertex[kWalks] = {};
+    Walk walks[kWalks];
     std::int32_t nextToWalk = 0;
     std::int32_t listBeingFreed = -1;
     unsigned turn = 0;
 
-    friend struct LookaheadAccess; // the tests' view of the walks
+    // glibc's malloc keeps the size of the following block in the 8 bytes
+    // just past a cell's block, 8 bytes after the Node itself, and reads it
+    // when the cell is freed to a fast bin. With another allocator this
+    // fetches an unrelated line: a wasted fetch, never a fault.
+    static void prefetchFollowingBlockSize(const Node *cell) {
+      // Past the cell itself, so computed as an integer; only prefetched.
+      const std::uintptr_t size = reinterpret_cast<std::uintptr_t>(cell) + sizeof(Node) + 8;
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
+      prefetchLine(reinterpret_cast<const void *>(size), true);
+    }
 
     // One step of one walk, while vertex `freeing`'s list is being freed. A
     // walk that has ended, or whose list is no longer ahead, starts on the
-    // next list within reach. Each cell reached is prefetched with the 8
-    // bytes after it, where glibc keeps the size of the next block and reads
-    // it when freeing.
+    // next list within reach.
     void advanceOneWalk(std::int32_t freeing) {
-      const unsigned i = turn++ % kWalks;
-      const Node *at = walkedVertex[i] > freeing ? walk[i] : nullptr;
+      Walk &walk = walks[turn++ % kWalks];
+      const Node *at = walk.vertex > freeing ? walk.at : nullptr;
       if (at != nullptr) {
         at = at->next;
       } else {
         if (nextToWalk <= freeing)
           nextToWalk = freeing + 1;
         if (nextToWalk < vertexCount && nextToWalk - freeing <= kListsAhead) {
-          walkedVertex[i] = nextToWalk;
+          walk.vertex = nextToWalk;
           at = heads[nextToWalk++];
         }
       }
-      walk[i] = at;
+      walk.at = at;
       if (at != nullptr) {
-        prefetch(at, true);
-        // Past the cell itself, so computed as an integer; only prefetched.
-        const std::uintptr_t nextSize = reinterpret_cast<std::uintptr_t>(at) + sizeof(Node) + 8;
-        // NOLINTNEXTLINE(performance-no-int-to-ptr)
-        prefetch(reinterpret_cast<const void *>(nextSize), true);
+        prefetchLine(at, true);
+        prefetchFollowingBlockSize(at);
       }
     }
 
@@ -106,10 +168,13 @@ public:
     adj = new Node *[p_vertexCount]();
   }
 
-  // A graph of N vertices holding the undirected edges (edges[2i],
-  // edges[2i+1]) for i below edgeCount, added in that order as addEdge adds
-  // them; a bad pair is reported and skipped. A negative count, or a null
-  // list with a positive count, is reported and adds no edge.
+  // The graph that Graph(N) and then addEdge(edges[2i], edges[2i+1]) for each
+  // i below edgeCount, in order, would give: the same lists, edge count and
+  // lines for bad pairs. A negative count, or a null list with a positive
+  // count, is reported and adds no edge. Only the placement differs: the
+  // cells are allocated list by list, vertex 0 first, each list head first,
+  // so that every list is read and freed in the order it lies in memory.
+  // Placing them takes 4 bytes a vertex and 8 an edge, freed on return.
   Graph(std::int32_t N, std::int32_t edgeCount, const std::int32_t *edges) : Graph(N) {
     if (edgeCount < 0) {
       std::cout << "Graph :: Graph: edge count " << edgeCount << " is negative. No edges added."
@@ -121,8 +186,43 @@ public:
                 << " edges. No edges added." << std::endl;
       return;
     }
-    for (std::int64_t i = 0; i < edgeCount; ++i)
-      addEdge(edges[2 * i], edges[2 * i + 1]);
+    if (edgeCount == 0)
+      return;
+    // listEnd[v] counts v's cells, then marks where its ids end in
+    // `neighbours`, then where they begin.
+    std::unique_ptr<CellIndex[]> listEnd(new CellIndex[p_vertexCount]());
+    std::int32_t accepted = 0;
+    for (std::int64_t i = 0; i < edgeCount; ++i) {
+      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
+      if (acceptEdge(v, w)) {
+        ++listEnd[v];
+        ++listEnd[w];
+        ++accepted;
+      }
+    }
+    if (accepted == 0)
+      return;
+    CellIndex cells = 0;
+    for (std::int32_t v = 0; v < p_vertexCount; ++v)
+      listEnd[v] = cells += listEnd[v];
+    // Each list's ids, head first: addEdge puts the latest cell at the head.
+    std::unique_ptr<std::int32_t[]> neighbours(new std::int32_t[cells]);
+    for (std::int64_t i = 0; i < edgeCount; ++i) {
+      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
+      if (isVertex(v) && isVertex(w)) {
+        neighbours[--listEnd[v]] = w;
+        neighbours[--listEnd[w]] = v;
+      }
+    }
+    // Every cell is linked as soon as it exists, so that a failed
+    // allocation leaves ~Graph every cell to free.
+    CellIndex next = 0;
+    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
+      const CellIndex end = v + 1 < p_vertexCount ? listEnd[v + 1] : cells;
+      for (Node **link = &adj[v]; next < end; link = &(*link)->next)
+        *link = new Node(neighbours[next++]);
+    }
+    p_edgeCount = accepted;
   }
 
   // Owns its cells and head array: copying would free them twice.
@@ -157,12 +257,11 @@ public:
   std::int32_t edgeCount() const { return p_edgeCount; }
 
   // Adds the undirected edge v-w: a cell for w at the head of v's list, then
-  // one for v at the head of w's (a self-loop thus gives two cells). A bad id
-  // is reported and changes nothing; so does a failed allocation, which
-  // propagates.
+  // one for v at the head of w's (a self-loop thus gives two cells). A bad
+  // id, or an edge count already at INT32_MAX, is reported and changes
+  // nothing; so does a failed allocation, which propagates.
   void addEdge(std::int32_t v, std::int32_t w) {
-    const char *prefix = "Graph :: addEdge: vertex ";
-    if (!checkVertexId(prefix, v, p_vertexCount) || !checkVertexId(prefix, w, p_vertexCount))
+    if (!acceptEdge(v, w))
       return;
     auto toW = std::make_unique<Node>(w);
     auto toV = std::make_unique<Node>(v);
@@ -180,14 +279,20 @@ public:
     pushCell(v, new Node(w));
   }
 
-  // The number of cells in v's list; a bad id is reported and gives 0.
+  // The number of cells in v's list. A bad id is reported and gives 0; a
+  // list of more than INT32_MAX cells is reported and gives -1.
   std::int32_t degree(std::int32_t v) const {
     if (!checkVertexId("Graph :: degree: vertex ", v, p_vertexCount))
       return 0;
-    std::int32_t cells = 0;
+    std::uint64_t cells = 0;
     for (const Node *cell = adj[v]; cell != nullptr; cell = cell->next)
       ++cells;
-    return cells;
+    if (cells > INT32_MAX) {
+      std::cout << "Graph :: degree: vertex " << v << " has " << cells << " cells, more than "
+                << INT32_MAX << ". Abort." << std::endl;
+      return -1;
+    }
+    return static_cast<std::int32_t>(cells);
   }
 
   // Writes the adjacency report: an empty line, a header, then one line per
@@ -204,42 +309,14 @@ public:
       std::cout << std::endl;
     }
   }
-
-  // Whether vid is one of vertexCount vertices. If not, writes the line
-  // every operation here and in the labelling gives for a bad id:
-  // "<prefix><vid> is out of bounds 0, <vertexCount-1>. Abort.".
-  static bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t vertexCount) {
-    if (vid >= 0 && vid < vertexCount)
-      return true;
-    std::cout << prefix << vid << " is out of bounds 0, " << vertexCount - 1 << ". Abort."
-              << std::endl;
-    return false;
-  }
-
-  // Asks the processor to bring the cache line holding `address` closer.
-  // Never faults, whatever the address; does nothing on a compiler without
-  // the intrinsic.
-  static void prefetch(const void *address, bool forWriting = false) {
-#if defined(__GNUC__)
-    if (forWriting)
-      __builtin_prefetch(address, 1);
-    else
-      __builtin_prefetch(address, 0);
-#else
-    (void)address;
-    (void)forWriting;
-#endif
-  }
-
-  friend struct LookaheadAccess; // the tests' view of TeardownLookahead
 };
 
 // The connected components of a borrowed graph, labelled by depth-first
 // search when the object is constructed.
 class ConnectedComponent {
-  // Invariants: wasVisited, compId and searchStack each hold N elements and
-  // are owned; graph is borrowed and outlives this object; compId[v] is -1
-  // exactly while wasVisited[v] is false.
+  // Invariants: wasVisited and compId each hold N elements and are owned;
+  // graph is borrowed and outlives this object; compId[v] is -1 exactly
+  // while wasVisited[v] is false.
   // - After construction the graph is labelled: every vertex is visited,
   //   every compId lies in 0 to componentCount-1 and each number is used.
   // - After init() no vertex is visited, every compId is -1 and the count
@@ -252,45 +329,48 @@ class ConnectedComponent {
   std::int32_t componentCount;
   std::int32_t *compId;
   Graph *graph;
-  // dfsCC's explicit stack: for each vertex entered and not yet finished,
-  // the next cell of its list to look at. Entries are distinct vertices, so
-  // N is enough; it is kept to spare one allocation per search.
-  const Node **searchStack;
+
+  // The search's explicit stack: for each vertex entered and not yet
+  // finished, the next cell of its list to look at. Its levels are distinct
+  // vertices, so N of them are enough. It lives only while searches run.
+  using SearchStack = std::unique_ptr<const Node *[]>;
 
   // Each cell the search looks at is a cache miss, and walking one list is a
   // chain of them. A few walks run ahead, one step per cell looked at, along
-  // lists the search will come back to, so that their misses overlap.
+  // lists the search will come back to, so that their misses overlap. The
+  // search tells it what it did; walks only read and prefetch cells of the
+  // graph, which does not change while it runs, so they change no result.
   class SearchLookahead {
     static constexpr unsigned kWalks = 32;           // lists walked at once
-    static constexpr std::int32_t kLevelsBelow = 32; // where a pop starts a walk
-    // Invariant: every walk is null or a cell of the graph under search,
-    // which does not change while it runs; walks only read and prefetch, so
-    // where they go changes no result. 0 <= depthBefore <= N.
-    const Node *walk[kWalks] = {};
+    static constexpr std::int32_t kLevelsBelow = 32; // where a finished level starts a walk
+    // Invariant: every walk is null or a cell of the graph under search.
+    const Node *walks[kWalks] = {};
     unsigned started = 0, turn = 0;
-    std::int32_t depthBefore = 1;
 
     void start(const Node *from) {
-      Graph::prefetch(from);
-      walk[started++ % kWalks] = from;
+      prefetchLine(from);
+      walks[started++ % kWalks] = from;
     }
 
   public:
-    // Called once per cell the search looks at, once it has moved the stack
-    // of `depth` levels on. If it descended, the level it left will be
-    // resumed: a walk goes down its rest. If it finished a level, a walk
-    // starts on the level kLevelsBelow under the new top, which it will come
-    // back to after as many pops. Then one walk takes one step.
-    void step(const Node *const *stack, std::int32_t depth) {
-      if (depth > depthBefore)
-        start(stack[depth - 2]);
-      else if (depth < depthBefore && depth >= kLevelsBelow)
-        start(stack[depth - kLevelsBelow]);
-      depthBefore = depth;
-      const Node *&at = walk[turn++ % kWalks];
+    // The search left a level for a neighbour; it resumes that level at
+    // `rest` once the neighbour is done: a walk goes down the rest.
+    void leftLevel(const Node *rest) { start(rest); }
+
+    // The search finished a level; `depth` levels remain, stack[depth-1] on
+    // top. The level kLevelsBelow under the top is resumed after as many
+    // more levels finish: a walk starts on it, when there is one.
+    void finishedLevel(const Node *const *stack, std::int32_t depth) {
+      if (depth > kLevelsBelow)
+        start(stack[depth - 1 - kLevelsBelow]);
+    }
+
+    // Once per cell the search looks at: one walk takes one step.
+    void step() {
+      const Node *&at = walks[turn++ % kWalks];
       if (at != nullptr) {
         at = at->next;
-        Graph::prefetch(at);
+        prefetchLine(at);
       }
     }
   };
@@ -302,28 +382,74 @@ class ConnectedComponent {
     return g->getAdjVertices(vid);
   }
 
+  // What dfsCC does before it searches: with debug set, the trace line; then
+  // the checks. Whether the search may go ahead.
+  bool startSearch(Graph *g, std::int32_t vid, bool debug) const {
+    if (debug)
+      std::cout << "dfs(): checking components for vid = " << vid << std::endl;
+    if (!checkVertexId("dfsCC(): vertex ", vid, N))
+      return false;
+    if (g == nullptr || g->vertexCount() != N) {
+      std::cout << "dfsCC(): graph does not have " << N << " vertices. Abort." << std::endl;
+      return false;
+    }
+    return true;
+  }
+
+  // The search itself, from a valid vid of g, on a stack of N levels. Cells
+  // are followed in list order, each to its full depth before the next, as
+  // a recursive search would.
+  void search(Graph *g, std::int32_t vid, const Node **stack) {
+    const Node *first = enter(g, vid);
+    if (first == nullptr)
+      return;
+    std::int32_t depth = 0;
+    stack[depth++] = first;
+    SearchLookahead lookahead;
+    while (depth > 0) {
+      const Node *cell = stack[depth - 1];
+      const Node *rest = cell->next;
+      // Move this level on, or finish it, then descend: the level resumes at
+      // its rest once the neighbour is done.
+      if (rest != nullptr) {
+        stack[depth - 1] = rest;
+      } else {
+        --depth;
+        lookahead.finishedLevel(stack, depth);
+      }
+      if (!wasVisited[cell->id]) {
+        if (const Node *head = enter(g, cell->id)) {
+          if (rest != nullptr)
+            lookahead.leftLevel(rest);
+          stack[depth++] = head;
+        }
+      }
+      lookahead.step();
+    }
+  }
+
 public:
   // Labels every vertex of g. A null g is reported and labelled as a graph of
   // no vertices. A failed allocation propagates and leaves nothing behind.
+  // Afterwards the object holds 5 bytes a vertex: its flags and numbers.
   ConnectedComponent(Graph *g, bool debug)
-      : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g),
-        searchStack(nullptr) {
+      : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g) {
     if (g == nullptr)
       std::cout << "ConnectedComponent :: ConnectedComponent: graph is null. Using 0 vertices."
                 << std::endl;
     else
       N = g->vertexCount();
-    // Owned here until all three exist, so that a failure frees the others.
+    // Owned here until all exist, so that a failure frees the others.
     std::unique_ptr<bool[]> visited(new bool[N]);
     std::unique_ptr<std::int32_t[]> ids(new std::int32_t[N]);
-    std::unique_ptr<const Node *[]> stack(new const Node *[N]);
+    const SearchStack stack(new const Node *[N]);
     wasVisited = visited.release();
     compId = ids.release();
-    searchStack = stack.release();
     init();
     for (std::int32_t vid = 0; vid < N; ++vid) {
       if (!wasVisited[vid]) {
-        dfsCC(graph, vid, debug);
+        if (startSearch(graph, vid, debug))
+          search(graph, vid, stack.get());
         ++componentCount;
       }
     }
@@ -337,7 +463,6 @@ public:
   ~ConnectedComponent() {
     delete[] wasVisited;
     delete[] compId;
-    delete[] searchStack;
   }
 
   // Returns to the unlabelled state: count 0, no vertex visited, every
@@ -351,40 +476,16 @@ public:
   }
 
   // Gives `vid`, and every vertex reachable from it through unvisited
-  // vertices, the number componentCount, which it does not change. Cells are
-  // followed in list order, each to its full depth before the next, as a
-  // recursive search would, but on an explicit stack. With debug set it
-  // first writes a trace line. A bad vid, or a g that is null or not of N
-  // vertices, is reported and changes nothing.
+  // vertices, the number componentCount, which it does not change. With
+  // debug set it first writes a trace line. A bad vid, or a g that is null
+  // or not of N vertices, is reported and changes nothing. The search's
+  // stack is allocated for the call; if that fails, std::bad_alloc
+  // propagates and nothing has changed.
   void dfsCC(Graph *g, std::int32_t vid, bool debug) {
-    if (debug)
-      std::cout << "dfs(): checking components for vid = " << vid << std::endl;
-    if (!Graph::checkVertexId("dfsCC(): vertex ", vid, N))
+    if (!startSearch(g, vid, debug))
       return;
-    if (g == nullptr || g->vertexCount() != N) {
-      std::cout << "dfsCC(): graph does not have " << N << " vertices. Abort." << std::endl;
-      return;
-    }
-    const Node *first = enter(g, vid);
-    if (first == nullptr)
-      return;
-    std::int32_t depth = 0;
-    searchStack[depth++] = first;
-    SearchLookahead lookahead;
-    while (depth > 0) {
-      const Node *cell = searchStack[depth - 1];
-      // Move this level on, then descend: the level resumes at its next
-      // cell once the neighbour is done.
-      if (cell->next != nullptr)
-        searchStack[depth - 1] = cell->next;
-      else
-        --depth;
-      if (!wasVisited[cell->id]) {
-        if (const Node *head = enter(g, cell->id))
-          searchStack[depth++] = head;
-      }
-      lookahead.step(searchStack, depth);
-    }
+    const SearchStack stack(new const Node *[N]);
+    search(g, vid, stack.get());
   }
 
   // Writes the component report: the count, a rule, then "(v : number)" for
@@ -402,7 +503,7 @@ public:
     if (debug)
       std::cout << "isConnectedComponent(): checking vertices " << v << " and " << w << std::endl;
     const char *prefix = "ConnectedComponent :: isConnectedComponent: vertex ";
-    if (!Graph::checkVertexId(prefix, v, N) || !Graph::checkVertexId(prefix, w, N))
+    if (!checkVertexId(prefix, v, N) || !checkVertexId(prefix, w, N))
       return false;
     return compId[v] >= 0 && compId[v] == compId[w];
   }
@@ -412,7 +513,7 @@ public:
   std::int32_t getComponentId(std::int32_t v, bool debug) const {
     if (debug)
       std::cout << "getComponentId(): checking component of vid = " << v << std::endl;
-    if (!Graph::checkVertexId("ConnectedComponent :: getComponentId: vertex ", v, N))
+    if (!checkVertexId("ConnectedComponent :: getComponentId: vertex ", v, N))
       return -1;
     return compId[v];
   }
@@ -421,12 +522,27 @@ public:
 };
 
 #ifndef CONNECTED_COMPONENTS_NO_MAIN
+// The exit status once the reports are written: 0, or 1 when standard output
+// could not take them all (a full disk, a closed descriptor), which is then
+// said on standard error, so that lost reports are not taken for success.
+int outputStatus() {
+  std::cout.flush();
+  if (std::cout)
+    return 0;
+  const int error = errno;
+  std::cerr << "connected_components: cannot write standard output";
+  if (error != 0)
+    std::cerr << ": " << std::strerror(error);
+  std::cerr << std::endl;
+  return 1;
+}
+
 int main() {
   Graph g(10);
   g.printAdj();
   bool debug = false;
   ConnectedComponent cc(&g, debug);
   cc.printComponents();
-  return 0;
+  return outputStatus();
 }
 #endif

@@ -1,16 +1,38 @@
-# Runs PROGRAM with ARGS and fails unless it exits 0 and writes exactly the
-# contents of EXPECTED. Plain, its standard error must be empty; with
-# VALGRIND given, it runs under memcheck, which must report no errors and
-# every heap block freed.
+# Runs PROGRAM with ARGS and checks its exit status, standard output and
+# standard error:
+# - by default it must exit 0 and write exactly the contents of EXPECTED,
+#   with nothing on standard error; with VALGRIND given, it runs under
+#   memcheck, which must report no errors and every heap block freed;
+# - with LOST_OUTPUT set to "full" (standard output is /dev/full) or
+#   "closed" (standard output is closed), it must exit 1 and write exactly
+#   EXPECTED_ERROR and a newline on standard error.
 if(DEFINED VALGRIND)
   set(command ${VALGRIND} --tool=memcheck --leak-check=full --show-leak-kinds=all
               --error-exitcode=99 ${PROGRAM})
+elseif(LOST_OUTPUT STREQUAL "closed")
+  set(command sh -c "exec \"$0\" \"$@\" >&-" ${PROGRAM})
 else()
   set(command ${PROGRAM})
 endif()
+if(LOST_OUTPUT STREQUAL "full")
+  set(output OUTPUT_FILE /dev/full)
+else()
+  set(output OUTPUT_VARIABLE out)
+endif()
 execute_process(COMMAND ${command} ${ARGS}
-                INPUT_FILE /dev/null
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+                INPUT_FILE /dev/null ${output}
+                ERROR_VARIABLE err RESULT_VARIABLE status)
+
+if(DEFINED LOST_OUTPUT)
+  if(NOT status STREQUAL "1")
+    message(FATAL_ERROR "exit status ${status}, expected 1\n${err}")
+  endif()
+  if(NOT err STREQUAL "${EXPECTED_ERROR}\n")
+    message(FATAL_ERROR "standard error is not \"${EXPECTED_ERROR}\":\n${err}")
+  endif()
+  return()
+endif()
+
 file(READ ${EXPECTED} expected)
 if(NOT status STREQUAL "0")
   message(FATAL_ERROR "exit status ${status}, expected 0\n${err}")

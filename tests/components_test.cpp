@@ -5,6 +5,15 @@
 
 namespace {
 
+// The component report for these numbers, as printComponents spells it.
+std::string reportOf(std::int32_t count, const std::vector<std::int32_t> &compIds) {
+  std::string report = std::to_string(count) + " Components ( vertex id:component id)\n" +
+                       "--------------------------------------------\n";
+  for (std::size_t v = 0; v < compIds.size(); ++v)
+    report += "(" + std::to_string(v) + " : " + std::to_string(compIds[v]) + ")\n";
+  return report;
+}
+
 struct Labelling {
   const char *name;
   std::int32_t n;
@@ -26,6 +35,9 @@ TEST_P(Labellings, NumberEachVertexByItsSearch) {
   std::string out = outputOf([&] {
     ConnectedComponent cc(&g, false);
     EXPECT_EQ(cc.getComponentCount(), c.count);
+    const std::string report = componentReport(cc);
+    EXPECT_EQ(report, reportOf(c.count, c.compIds));
+    EXPECT_EQ(componentReport(cc), report) << "a second report is the same";
     for (std::int32_t v = 0; v < c.n; ++v) {
       EXPECT_EQ(cc.getComponentId(v, false), c.compIds[v]) << "vertex " << v;
       for (std::int32_t w = 0; w < c.n; ++w)
@@ -56,51 +68,38 @@ INSTANTIATE_TEST_SUITE_P(
                   3}),
     CaseName());
 
-TEST(ComponentReport, TenEmptyVertices) {
-  Graph g(10);
-  ConnectedComponent cc(&g, false);
-  std::string expected = "10 Components ( vertex id:component id)\n"
-                         "--------------------------------------------\n";
-  for (int v = 0; v < 10; ++v)
-    expected += "(" + std::to_string(v) + " : " + std::to_string(v) + ")\n";
-  EXPECT_EQ(componentReport(cc), expected);
-  EXPECT_EQ(componentReport(cc), expected) << "a second report is the same";
+// The trace of a labelling: one line per component, naming its root, in
+// root order.
+struct Traced {
+  const char *name;
+  std::int32_t n;
+  std::vector<CellOp> ops;
+  std::vector<std::int32_t> roots;
+};
+void PrintTo(const Traced &c, std::ostream *out) {
+  *out << c.name;
 }
 
-TEST(ComponentReport, NoVertices) {
-  Graph g(0);
-  ConnectedComponent cc(&g, false);
-  EXPECT_EQ(componentReport(cc), "0 Components ( vertex id:component id)\n"
-                                 "--------------------------------------------\n");
-}
+class Traces : public testing::TestWithParam<Traced> {};
 
-TEST(ComponentReport, UsesTheVertexCountTakenAtConstruction) {
-  Graph g(3);
-  g.addEdge(2, 0);
-  ConnectedComponent cc(&g, false);
-  EXPECT_EQ(componentReport(cc), "2 Components ( vertex id:component id)\n"
-                                 "--------------------------------------------\n"
-                                 "(0 : 0)\n(1 : 1)\n(2 : 0)\n");
-}
-
-TEST(Trace, OneLinePerComponentNamingItsRoot) {
-  Graph g(6);
-  addCells(g, {edge(0, 3), edge(3, 1), edge(2, 5)});
-  std::string out = outputOf([&] { ConnectedComponent cc(&g, true); });
-  EXPECT_EQ(out, "dfs(): checking components for vid = 0\n"
-                 "dfs(): checking components for vid = 2\n"
-                 "dfs(): checking components for vid = 4\n");
-}
-
-TEST(Trace, EveryVertexOfAnEdgelessGraphIsARoot) {
-  Graph g(10);
+TEST_P(Traces, OneLinePerComponentNamingItsRoot) {
+  const Traced &c = GetParam();
+  Graph g(c.n);
+  addCells(g, c.ops);
   std::string expected;
-  for (int v = 0; v < 10; ++v)
-    expected += "dfs(): checking components for vid = " + std::to_string(v) + "\n";
+  for (std::int32_t root : c.roots)
+    expected += "dfs(): checking components for vid = " + std::to_string(root) + "\n";
   EXPECT_EQ(outputOf([&] { ConnectedComponent cc(&g, true); }), expected);
 }
 
-TEST(Trace, QueriesWriteTheirLineBeforeAnswering) {
+INSTANTIATE_TEST_SUITE_P(
+    ConnectedComponent, Traces,
+    testing::Values(Traced{"ThreeComponents", 6, {edge(0, 3), edge(3, 1), edge(2, 5)}, {0, 2, 4}},
+                    Traced{"EdgelessGraphEveryVertexARoot", 10, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+                    Traced{"OneComponentOneLine", 4, {edge(3, 2), edge(2, 1), edge(1, 0)}, {0}}),
+    CaseName());
+
+TEST(Trace, TracedQueriesWriteOneLineAndStillAnswer) {
   Graph g(3);
   g.addEdge(0, 2);
   ConnectedComponent cc(&g, false);
@@ -111,9 +110,11 @@ TEST(Trace, QueriesWriteTheirLineBeforeAnswering) {
 }
 
 // Operations of the labelling given a bad vertex id or graph, on a labelled
-// graph of 5 vertices: the exact lines, a neutral result, no change.
+// graph of `n` vertices, holding cells when it has 5: the exact lines, in
+// order, a neutral result, no change.
 struct BadCall {
   const char *name;
+  std::int32_t n;
   std::function<void(ConnectedComponent &, Graph &)> call;
   std::string lines;
 };
@@ -124,8 +125,9 @@ void PrintTo(const BadCall &c, std::ostream *out) {
 class BadLabellingCalls : public testing::TestWithParam<BadCall> {};
 
 TEST_P(BadLabellingCalls, WriteTheirLinesAndChangeNothing) {
-  Graph g(5);
-  addCells(g, {edge(0, 3), edge(4, 1)});
+  Graph g(GetParam().n);
+  if (GetParam().n == 5)
+    addCells(g, {edge(0, 3), edge(4, 1)});
   ConnectedComponent cc(&g, false);
   const std::string before = componentReport(cc);
   EXPECT_EQ(outputOf([&] { GetParam().call(cc, g); }), GetParam().lines);
@@ -135,37 +137,48 @@ TEST_P(BadLabellingCalls, WriteTheirLinesAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(
     ConnectedComponent, BadLabellingCalls,
     testing::Values(
-        BadCall{"GetComponentId",
+        BadCall{"GetComponentId", 5,
                 [](ConnectedComponent &cc, Graph &) { EXPECT_EQ(cc.getComponentId(5, false), -1); },
                 "ConnectedComponent :: getComponentId: vertex 5 is out of bounds 0, 4. Abort.\n"},
-        BadCall{"GetComponentIdTraced",
+        BadCall{"GetComponentIdTraced", 5,
                 [](ConnectedComponent &cc, Graph &) { EXPECT_EQ(cc.getComponentId(-1, true), -1); },
                 "getComponentId(): checking component of vid = -1\n"
                 "ConnectedComponent :: getComponentId: vertex -1 is out of bounds 0, 4. Abort.\n"},
         BadCall{
-            "IsConnectedSecond",
+            "IsConnectedSecond", 5,
             [](ConnectedComponent &cc, Graph &) {
               EXPECT_FALSE(cc.isConnectedComponent(0, 5, false));
             },
             "ConnectedComponent :: isConnectedComponent: vertex 5 is out of bounds 0, 4. Abort.\n"},
-        BadCall{"IsConnectedBothReportsTheFirst",
+        BadCall{"IsConnectedBothReportsTheFirst", 5,
                 [](ConnectedComponent &cc, Graph &) {
                   EXPECT_FALSE(cc.isConnectedComponent(-2, INT32_MAX, false));
                 },
                 "ConnectedComponent :: isConnectedComponent: vertex -2 is out of bounds 0, 4. "
                 "Abort.\n"},
-        BadCall{"DfsTraced", [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, 5, true); },
+        BadCall{"IsConnectedTracedWritesItsLineFirst", 5,
+                [](ConnectedComponent &cc, Graph &) {
+                  EXPECT_FALSE(cc.isConnectedComponent(6, 0, true));
+                },
+                "isConnectedComponent(): checking vertices 6 and 0\n"
+                "ConnectedComponent :: isConnectedComponent: vertex 6 is out of bounds 0, 4. "
+                "Abort.\n"},
+        BadCall{"DfsOnNoVertices", 0,
+                [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, 0, true); },
+                "dfs(): checking components for vid = 0\n"
+                "dfsCC(): vertex 0 is out of bounds 0, -1. Abort.\n"},
+        BadCall{"DfsTraced", 5, [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, 5, true); },
                 "dfs(): checking components for vid = 5\n"
                 "dfsCC(): vertex 5 is out of bounds 0, 4. Abort.\n"},
-        BadCall{"DfsUntraced", [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, -1, false); },
+        BadCall{"DfsUntraced", 5, [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, -1, false); },
                 "dfsCC(): vertex -1 is out of bounds 0, 4. Abort.\n"},
-        BadCall{"DfsIntMin",
+        BadCall{"DfsIntMin", 5,
                 [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, INT32_MIN, false); },
                 "dfsCC(): vertex -2147483648 is out of bounds 0, 4. Abort.\n"},
-        BadCall{"DfsNullGraph",
+        BadCall{"DfsNullGraph", 5,
                 [](ConnectedComponent &cc, Graph &) { cc.dfsCC(nullptr, 0, false); },
                 "dfsCC(): graph does not have 5 vertices. Abort.\n"},
-        BadCall{"DfsGraphOfOtherSize",
+        BadCall{"DfsGraphOfOtherSize", 5,
                 [](ConnectedComponent &cc, Graph &) {
                   Graph larger(7);
                   larger.addEdge(0, 6);
@@ -173,15 +186,6 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "dfsCC(): graph does not have 5 vertices. Abort.\n"}),
     CaseName());
-
-TEST(ConnectedComponentTest, DfsOnNoVerticesGivesMinusOneAsLargestId) {
-  Graph g(0);
-  ConnectedComponent cc(&g, false);
-  EXPECT_EQ(outputOf([&] { cc.dfsCC(&g, 0, true); }),
-            "dfs(): checking components for vid = 0\n"
-            "dfsCC(): vertex 0 is out of bounds 0, -1. Abort.\n");
-  EXPECT_EQ(cc.getComponentCount(), 0);
-}
 
 TEST(ConnectedComponentTest, NullGraphIsReportedAndLabelledEmpty) {
   std::string report;

@@ -1,6 +1,6 @@
 // Every operation that allocates is all or nothing: with the k-th of its
 // allocations failing, for every k it reaches, std::bad_alloc comes out,
-// no block is left behind and the graph is exactly as before.
+// no block is left behind and nothing has changed.
 #include "test_support.hpp"
 
 #include "allocation_faults.hpp"
@@ -10,8 +10,8 @@
 
 namespace {
 
-// Runs `op` with its allocations counted, the failAt-th failing; returns
-// how many it asked for and whether std::bad_alloc came out.
+// Runs `op` with its allocations counted, the k-th failing (none for k = 0);
+// returns how many it asked for and whether std::bad_alloc came out.
 struct Outcome {
   long allocations;
   bool threw;
@@ -28,81 +28,171 @@ Outcome runFailing(long k, const std::function<void()> &op) {
   return {allocations, threw};
 }
 
-// What an operation may change: its cells, its count and, for a labelling
-// constructed over it, nothing.
-struct Snapshot {
-  std::string report;
-  std::int32_t edges;
-  std::int32_t vertices;
-  bool operator==(const Snapshot &o) const {
-    return report == o.report && edges == o.edges && vertices == o.vertices;
+// Fails each allocation of `op` in turn, then lets it run; returns how many
+// allocations it asked for unhindered. After each failure, std::bad_alloc
+// has come out, nothing was allocated after the failed one, no block is
+// left and `state` is as before.
+long failEachAllocation(const std::function<void()> &op,
+                        const std::function<std::string()> &state) {
+  const std::string before = state();
+  long allocations = 0;
+  for (long k = 1;; ++k) {
+    const long blocksBefore = liveBlocks();
+    const Outcome outcome = runFailing(k, op);
+    if (!outcome.threw) {
+      EXPECT_EQ(outcome.allocations, k - 1) << "allocation " << k << " was never asked for";
+      allocations = outcome.allocations;
+      break;
+    }
+    EXPECT_EQ(outcome.allocations, k) << "nothing is allocated after a failure";
+    EXPECT_EQ(liveBlocks(), blocksBefore) << "allocation " << k << " failing leaks";
+    EXPECT_EQ(state(), before) << "allocation " << k << " failing changed something";
   }
-};
-void PrintTo(const Snapshot &s, std::ostream *out) {
-  *out << s.vertices << " vertices, " << s.edges << " edges:" << s.report;
-}
-Snapshot snapshot(const Graph &g) {
-  return {adjacencyReport(g), g.edgeCount(), g.vertexCount()};
+  return allocations;
 }
 
 const std::int32_t kEdges[] = {0, 1, 1, 2, 3, 3, 4, 0};
+const std::int32_t kWithBadPairs[] = {0, 9, 2, 2, -1, 3, 4, 1};
+const std::int32_t kOnlyBadPairs[] = {5, 0, 0, -5};
 
-struct Operation {
+// An operation on a graph of 5 vertices that holds cells, and on a labelling
+// of it that init() has cleared, so that a search has work to do.
+struct Mutation {
   const char *name;
-  std::function<void(Graph &)> run;
-  long allocations; // what it asks for when nothing fails
+  std::function<void(Graph &, ConnectedComponent &)> run;
 };
-void PrintTo(const Operation &c, std::ostream *out) {
+void PrintTo(const Mutation &c, std::ostream *out) {
   *out << c.name;
 }
 
-class FailingAllocations : public testing::TestWithParam<Operation> {
+class FailingMutations : public testing::TestWithParam<Mutation> {
 protected:
-  // A graph holding cells already, built the same way each time.
-  static void fill(Graph &g) { addCells(g, {edge(0, 1), adj(2, 4), edge(3, 3)}); }
+  Graph g{5};
+  std::unique_ptr<ConnectedComponent> cc;
+  Graph twin{5}; // the same, never failed
+  std::unique_ptr<ConnectedComponent> ccTwin;
+
+  void SetUp() override {
+    for (Graph *graph : {&g, &twin})
+      addCells(*graph, {edge(0, 1), adj(2, 4), edge(3, 3)});
+    cc = std::make_unique<ConnectedComponent>(&g, false);
+    ccTwin = std::make_unique<ConnectedComponent>(&twin, false);
+    cc->init();
+    ccTwin->init();
+  }
+  static std::string state(const Graph &graph, const ConnectedComponent &labels) {
+    return adjacencyReport(graph) + std::to_string(graph.edgeCount()) + componentReport(labels);
+  }
 };
 
-TEST_P(FailingAllocations, LeaveEverythingAsBeforeAndTheObjectsUsable) {
-  const Operation &op = GetParam();
-  Graph g(5);
-  fill(g);
-  const Snapshot before = snapshot(g);
-  for (long k = 1; k <= op.allocations; ++k) {
-    const long blocksBefore = liveBlocks();
-    const Outcome outcome = runFailing(k, [&] { op.run(g); });
-    EXPECT_TRUE(outcome.threw) << "allocation " << k;
-    EXPECT_EQ(outcome.allocations, k) << "nothing is allocated after a failure";
-    EXPECT_EQ(liveBlocks(), blocksBefore) << "allocation " << k << " failing leaks";
-    EXPECT_EQ(snapshot(g), before) << "allocation " << k << " failing changed the graph";
-  }
-  // Unhindered, it asks for exactly those allocations and gives the same
-  // graph as on one that never saw a failure.
-  const Outcome outcome = runFailing(0, [&] { op.run(g); });
-  EXPECT_FALSE(outcome.threw);
-  EXPECT_EQ(outcome.allocations, op.allocations);
-  Graph twin(5);
-  fill(twin);
-  op.run(twin);
-  EXPECT_EQ(snapshot(g), snapshot(twin));
-  ConnectedComponent cc(&g, false);
-  ConnectedComponent ccTwin(&twin, false);
-  EXPECT_EQ(componentReport(cc), componentReport(ccTwin));
+TEST_P(FailingMutations, LeaveEverythingAsBeforeThenWork) {
+  const Mutation &op = GetParam();
+  const std::string initial = state(g, *cc);
+  const long allocations =
+      failEachAllocation([&] { op.run(g, *cc); }, [&] { return state(g, *cc); });
+  EXPECT_GT(allocations, 0);
+  EXPECT_NE(state(g, *cc), initial) << "unhindered, the operation does its work";
+  op.run(twin, *ccTwin);
+  EXPECT_EQ(state(g, *cc), state(twin, *ccTwin)) << "the failures left a trace";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AllOrNothing, FailingAllocations,
-    testing::Values(Operation{"AddEdge", [](Graph &g) { g.addEdge(1, 4); }, 2},
-                    Operation{"AddEdgeSelfLoop", [](Graph &g) { g.addEdge(2, 2); }, 2},
-                    Operation{"AddAdj", [](Graph &g) { g.addAdj(4, 0); }, 1},
-                    Operation{"Graph", [](Graph &) { Graph other(7); }, 1},
-                    Operation{"GraphFromEdgeList", [](Graph &) { Graph other(5, 4, kEdges); },
-                              1 + 2 * 4},
-                    Operation{"ConnectedComponent",
-                              [](Graph &g) {
-                                ConnectedComponent cc(&g, false);
-                                EXPECT_EQ(cc.getComponentCount(), 3);
-                              },
-                              3}),
+    AllOrNothing, FailingMutations,
+    testing::Values(
+        Mutation{"AddEdge", [](Graph &g, ConnectedComponent &) { g.addEdge(1, 4); }},
+        Mutation{"AddEdgeSelfLoop", [](Graph &g, ConnectedComponent &) { g.addEdge(2, 2); }},
+        Mutation{"AddAdj", [](Graph &g, ConnectedComponent &) { g.addAdj(4, 0); }},
+        Mutation{"DfsCC", [](Graph &g, ConnectedComponent &cc) { cc.dfsCC(&g, 0, false); }}),
     CaseName());
+
+// A construction that fails midway leaks nothing; unhindered, it builds
+// what `reference`, when given, describes.
+struct Construction {
+  const char *name;
+  std::function<void()> construct;        // constructs and destroys, silently
+  std::function<std::string()> describe;  // constructs, describes the result
+  std::function<std::string()> reference; // the same thing built another way
+};
+void PrintTo(const Construction &c, std::ostream *out) {
+  *out << c.name;
+}
+
+std::string contentsOf(const Graph &g) {
+  return adjacencyReport(g) + std::to_string(g.edgeCount());
+}
+
+// What Graph(n) and addEdge for each of the `count` pairs give, their lines
+// first.
+std::string edgeByEdge(std::int32_t n, std::int32_t count, const std::int32_t *pairs) {
+  return outputOf([&] {
+    Graph g(n);
+    for (std::int32_t i = 0; i < count; ++i)
+      g.addEdge(pairs[2 * i], pairs[2 * i + 1]);
+    std::cout << contentsOf(g);
+  });
+}
+
+Construction fromEdgeList(const char *name, std::int32_t n, std::int32_t count,
+                          const std::int32_t *pairs) {
+  return {name, [=] { Graph g(n, count, pairs); },
+          [=] {
+            return outputOf([&] {
+              const Graph g(n, count, pairs);
+              std::cout << contentsOf(g);
+            });
+          },
+          [=] { return edgeByEdge(n, count, pairs); }};
+}
+
+void labelFiveVertices(const std::function<void(const ConnectedComponent &)> &use) {
+  Graph g(5);
+  addCells(g, {edge(0, 1), adj(2, 4), edge(3, 3)});
+  const ConnectedComponent cc(&g, false);
+  use(cc);
+}
+
+class FailingConstructions : public testing::TestWithParam<Construction> {};
+
+TEST_P(FailingConstructions, LeakNothingThenBuildTheSame) {
+  const Construction &c = GetParam();
+  long allocations = 0;
+  {
+    // Lines for bad pairs go nowhere, so that writing them allocates nothing.
+    std::streambuf *const saved = std::cout.rdbuf(nullptr);
+    allocations = failEachAllocation(c.construct, [] { return std::string(); });
+    std::cout.rdbuf(saved);
+  }
+  EXPECT_GT(allocations, 0);
+  if (c.reference) {
+    EXPECT_EQ(c.describe(), c.reference());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllOrNothing, FailingConstructions,
+    testing::Values(Construction{"Graph", [] { Graph g(7); }, nullptr, nullptr},
+                    fromEdgeList("GraphFromEdgeList", 5, 4, kEdges),
+                    fromEdgeList("GraphFromEdgeListWithBadPairs", 5, 4, kWithBadPairs),
+                    fromEdgeList("GraphFromOnlyBadPairs", 5, 2, kOnlyBadPairs),
+                    Construction{
+                        "ConnectedComponent", [] { labelFiveVertices([](const auto &) {}); },
+                        [] {
+                          std::string report;
+                          labelFiveVertices([&](const auto &cc) { report = componentReport(cc); });
+                          return report;
+                        },
+                        [] {
+                          return std::string("3 Components ( vertex id:component id)\n"
+                                             "--------------------------------------------\n"
+                                             "(0 : 0)\n(1 : 0)\n(2 : 1)\n(3 : 2)\n(4 : 1)\n");
+                        }}),
+    CaseName());
+
+// Without edges the edge-list constructor asks for what Graph(n) asks for,
+// the head array alone: nothing temporary.
+TEST(EdgeListConstructor, WithoutEdgesAllocatesOnlyTheHeads) {
+  EXPECT_EQ(runFailing(0, [] { Graph g(1000, 0, kEdges); }).allocations, 1);
+  EXPECT_EQ(runFailing(0, [] { Graph g(1000, 0, nullptr); }).allocations, 1);
+}
 
 } // namespace

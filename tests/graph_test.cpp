@@ -89,10 +89,12 @@ TEST(GraphTest, GetAdjVerticesReturnsTheLiveListSilently) {
   EXPECT_EQ(g.getAdjVertices(9)->next, head);
 }
 
-// Every operation taking a vertex id, given a bad one, on a graph that
-// already holds cells: the exact line, a neutral result and no change.
+// Every operation taking a vertex id, given a bad one, on a graph of `n`
+// vertices that holds cells when it can: the exact line, a neutral result
+// and no change.
 struct BadId {
   const char *name;
+  std::int32_t n;
   std::function<void(Graph &)> call;
   std::string line;
 };
@@ -103,49 +105,49 @@ void PrintTo(const BadId &c, std::ostream *out) {
 class BadVertexIds : public testing::TestWithParam<BadId> {};
 
 TEST_P(BadVertexIds, WriteTheOutOfBoundsLineAndChangeNothing) {
-  Graph g(10);
-  addCells(g, {edge(0, 1), adj(2, 3), edge(9, 9)});
+  Graph g(GetParam().n);
+  if (GetParam().n == 10)
+    addCells(g, {edge(0, 1), adj(2, 3), edge(9, 9)});
   const std::string before = adjacencyReport(g);
+  const std::int32_t edgesBefore = g.edgeCount();
   EXPECT_EQ(outputOf([&] { GetParam().call(g); }), GetParam().line);
   EXPECT_EQ(adjacencyReport(g), before);
-  EXPECT_EQ(g.edgeCount(), 2);
-  EXPECT_EQ(g.vertexCount(), 10);
+  EXPECT_EQ(g.edgeCount(), edgesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Graph, BadVertexIds,
     testing::Values(
-        BadId{"GetAdjVerticesTen", [](Graph &g) { EXPECT_EQ(g.getAdjVertices(10), nullptr); },
+        BadId{"GetAdjVerticesTen", 10, [](Graph &g) { EXPECT_EQ(g.getAdjVertices(10), nullptr); },
               "Graph :: getAdjVertices: vertex 10 is out of bounds 0, 9. Abort.\n"},
-        BadId{"GetAdjVerticesMinusOne", [](Graph &g) { EXPECT_EQ(g.getAdjVertices(-1), nullptr); },
+        BadId{"GetAdjVerticesMinusOne", 10,
+              [](Graph &g) { EXPECT_EQ(g.getAdjVertices(-1), nullptr); },
               "Graph :: getAdjVertices: vertex -1 is out of bounds 0, 9. Abort.\n"},
-        BadId{"GetAdjVerticesIntMin",
+        BadId{"GetAdjVerticesIntMin", 10,
               [](Graph &g) { EXPECT_EQ(g.getAdjVertices(INT32_MIN), nullptr); },
               "Graph :: getAdjVertices: vertex -2147483648 is out of bounds 0, 9. Abort.\n"},
-        BadId{"AddAdjFrom", [](Graph &g) { g.addAdj(10, 0); },
+        BadId{"GetAdjVerticesOnNoVertices", 0,
+              [](Graph &g) { EXPECT_EQ(g.getAdjVertices(0), nullptr); },
+              "Graph :: getAdjVertices: vertex 0 is out of bounds 0, -1. Abort.\n"},
+        BadId{"AddAdjFrom", 10, [](Graph &g) { g.addAdj(10, 0); },
               "Graph :: addAdj: vertex 10 is out of bounds 0, 9. Abort.\n"},
-        BadId{"AddAdjTo", [](Graph &g) { g.addAdj(0, -1); },
+        BadId{"AddAdjTo", 10, [](Graph &g) { g.addAdj(0, -1); },
               "Graph :: addAdj: vertex -1 is out of bounds 0, 9. Abort.\n"},
-        BadId{"AddAdjBothReportsTheFirst", [](Graph &g) { g.addAdj(INT32_MAX, -7); },
+        BadId{"AddAdjBothReportsTheFirst", 10, [](Graph &g) { g.addAdj(INT32_MAX, -7); },
               "Graph :: addAdj: vertex 2147483647 is out of bounds 0, 9. Abort.\n"},
-        BadId{"AddEdgeFrom", [](Graph &g) { g.addEdge(-5, 2); },
+        BadId{"AddEdgeFrom", 10, [](Graph &g) { g.addEdge(-5, 2); },
               "Graph :: addEdge: vertex -5 is out of bounds 0, 9. Abort.\n"},
-        BadId{"AddEdgeTo", [](Graph &g) { g.addEdge(3, 10); },
+        BadId{"AddEdgeTo", 10, [](Graph &g) { g.addEdge(3, 10); },
               "Graph :: addEdge: vertex 10 is out of bounds 0, 9. Abort.\n"},
-        BadId{"Degree", [](Graph &g) { EXPECT_EQ(g.degree(10), 0); },
+        BadId{"AddEdgeOnNoVertices", 0, [](Graph &g) { g.addEdge(0, 0); },
+              "Graph :: addEdge: vertex 0 is out of bounds 0, -1. Abort.\n"},
+        BadId{"Degree", 10, [](Graph &g) { EXPECT_EQ(g.degree(10), 0); },
               "Graph :: degree: vertex 10 is out of bounds 0, 9. Abort.\n"},
-        BadId{"DegreeNegative", [](Graph &g) { EXPECT_EQ(g.degree(-1), 0); },
-              "Graph :: degree: vertex -1 is out of bounds 0, 9. Abort.\n"}),
+        BadId{"DegreeNegative", 10, [](Graph &g) { EXPECT_EQ(g.degree(-1), 0); },
+              "Graph :: degree: vertex -1 is out of bounds 0, 9. Abort.\n"},
+        BadId{"DegreeIntMinOnNoVertices", 0, [](Graph &g) { EXPECT_EQ(g.degree(INT32_MIN), 0); },
+              "Graph :: degree: vertex -2147483648 is out of bounds 0, -1. Abort.\n"}),
     CaseName());
-
-TEST(GraphTest, NoVerticesGivesMinusOneAsLargestId) {
-  Graph g(0);
-  EXPECT_EQ(outputOf([&] { EXPECT_EQ(g.getAdjVertices(0), nullptr); }),
-            "Graph :: getAdjVertices: vertex 0 is out of bounds 0, -1. Abort.\n");
-  EXPECT_EQ(outputOf([&] { g.addEdge(0, 0); }),
-            "Graph :: addEdge: vertex 0 is out of bounds 0, -1. Abort.\n");
-  EXPECT_EQ(g.edgeCount(), 0);
-}
 
 TEST(GraphTest, NegativeVertexCountIsReportedAndTakenAsZero) {
   std::string out = outputOf([] {
@@ -156,71 +158,88 @@ TEST(GraphTest, NegativeVertexCountIsReportedAndTakenAsZero) {
   EXPECT_EQ(out, "Graph :: Graph: vertex count -3 is negative. Using 0.\n");
 }
 
+// Edge lists given to the edge-list constructor, which must build exactly
+// what Graph(n) and addEdge for each pair in order build: the same lines for
+// bad pairs, lists, degrees and edge count. A null or negative list is
+// reported and adds nothing.
 struct EdgeList {
   const char *name;
   std::int32_t n;
   std::int32_t count;
   std::vector<std::int32_t> pairs; // empty stands for a null pointer
   std::string construction;        // what constructing writes
-  std::string report;              // after the header
-  std::int32_t edges;
 };
 void PrintTo(const EdgeList &c, std::ostream *out) {
   *out << c.name;
 }
 
+// What can be seen of a graph from outside: its report, edge count and the
+// degree of every vertex.
+std::string contents(const Graph &g) {
+  std::string text = adjacencyReport(g) + "edges " + std::to_string(g.edgeCount()) + ", degrees";
+  for (std::int32_t v = 0; v < g.vertexCount(); ++v)
+    text += " " + std::to_string(g.degree(v));
+  return text;
+}
+
 class EdgeListConstructor : public testing::TestWithParam<EdgeList> {};
 
-TEST_P(EdgeListConstructor, AddsEachPairAsAnEdge) {
+TEST_P(EdgeListConstructor, BuildsWhatAddEdgeBuilds) {
   const EdgeList &c = GetParam();
   const std::int32_t *pairs = c.pairs.empty() ? nullptr : c.pairs.data();
-  std::string report;
-  std::int32_t edges = -1;
-  std::string out = outputOf([&] {
-    Graph g(c.n, c.count, pairs);
-    edges = g.edgeCount();
-    report = adjacencyReport(g);
-  });
-  EXPECT_EQ(out, c.construction);
-  EXPECT_EQ(report, kHeader + c.report);
-  EXPECT_EQ(edges, c.edges);
+  std::string built;
+  EXPECT_EQ(outputOf([&] {
+              const Graph g(c.n, c.count, pairs);
+              built = contents(g);
+            }),
+            c.construction);
+  Graph twin(c.n);
+  std::string twinLines;
+  if (pairs != nullptr && c.count > 0) {
+    twinLines = outputOf([&] {
+      for (std::int32_t i = 0; i < c.count; ++i)
+        twin.addEdge(pairs[2 * i], pairs[2 * i + 1]);
+    });
+    EXPECT_EQ(twinLines, c.construction);
+  }
+  EXPECT_EQ(built, contents(twin));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Graph, EdgeListConstructor,
-    testing::Values(
-        EdgeList{
-            "InOrder", 4, 3, {0, 1, 2, 3, 0, 2}, "", "0: 2, 1, \n1: 0, \n2: 0, 3, \n3: 2, \n", 3},
-        EdgeList{"OnlyTheFirstCountPairs",
-                 3,
-                 1,
-                 {0, 1, 1, 2},
-                 "",
-                 "0: 1, \n1: 0, \n" + emptyLines(2, 3),
-                 1},
-        EdgeList{"BadPairSkipped",
-                 3,
-                 3,
-                 {0, 5, 1, 2, -1, 0},
-                 "Graph :: addEdge: vertex 5 is out of bounds 0, 2. Abort.\n"
-                 "Graph :: addEdge: vertex -1 is out of bounds 0, 2. Abort.\n",
-                 emptyLines(0, 1) + "1: 2, \n2: 1, \n",
-                 1},
-        EdgeList{"NullWithPositiveCount",
-                 2,
-                 3,
-                 {},
-                 "Graph :: Graph: edge list is null for 3 edges. No edges added.\n",
-                 emptyLines(0, 2),
-                 0},
-        EdgeList{"NullWithZeroCount", 2, 0, {}, "", emptyLines(0, 2), 0},
-        EdgeList{"NegativeCount",
-                 2,
-                 -2,
-                 {0, 1},
-                 "Graph :: Graph: edge count -2 is negative. No edges added.\n",
-                 emptyLines(0, 2),
-                 0}),
+    testing::Values(EdgeList{"InOrder", 4, 3, {0, 1, 2, 3, 0, 2}, ""},
+                    EdgeList{"OnlyTheFirstCountPairs", 3, 1, {0, 1, 1, 2}, ""},
+                    EdgeList{"SelfLoopsAndRepeats", 3, 5, {1, 1, 0, 2, 2, 0, 0, 2, 2, 2}, ""},
+                    EdgeList{"BadPairsReportedInOrder",
+                             3,
+                             4,
+                             {0, 5, 1, 2, -1, 0, 7, -8},
+                             "Graph :: addEdge: vertex 5 is out of bounds 0, 2. Abort.\n"
+                             "Graph :: addEdge: vertex -1 is out of bounds 0, 2. Abort.\n"
+                             "Graph :: addEdge: vertex 7 is out of bounds 0, 2. Abort.\n"},
+                    EdgeList{
+                        "OnlyBadPairs",
+                        2,
+                        1,
+                        {INT32_MIN, INT32_MAX},
+                        "Graph :: addEdge: vertex -2147483648 is out of bounds 0, 1. Abort.\n"},
+                    EdgeList{"NoVertices",
+                             0,
+                             1,
+                             {0, 0},
+                             "Graph :: addEdge: vertex 0 is out of bounds 0, -1. Abort.\n"},
+                    EdgeList{"NoEdges", 3, 0, {0, 1}, ""},
+                    EdgeList{"NullWithPositiveCount",
+                             2,
+                             3,
+                             {},
+                             "Graph :: Graph: edge list is null for 3 edges. No edges added.\n"},
+                    EdgeList{"NullWithZeroCount", 2, 0, {}, ""},
+                    EdgeList{"NegativeCount",
+                             2,
+                             -2,
+                             {0, 1},
+                             "Graph :: Graph: edge count -2 is negative. No edges added.\n"}),
     CaseName());
 
 } // namespace

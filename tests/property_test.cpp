@@ -71,4 +71,32 @@ TEST_P(RandomGraphs, LabellingMatchesTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(ConnectedComponent, RandomGraphs, testing::Range(1u, 301u));
 
+// Random edge lists, a few ids out of bounds, given to the edge-list
+// constructor and, pair by pair, to addEdge: the lines, the lists and the
+// labelling must be the same.
+class RandomEdgeLists : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RandomEdgeLists, BuildWhatAddEdgeBuilds) {
+  std::mt19937 rng(GetParam());
+  const auto n = static_cast<std::int32_t>(rng() % 60);
+  const auto count = static_cast<std::int32_t>(rng() % 150);
+  std::vector<std::int32_t> pairs;
+  for (std::int32_t i = 0; i < 2 * count; ++i)
+    pairs.push_back(static_cast<std::int32_t>(rng() % (n + 3)) - 1);
+
+  Graph twin(n);
+  const std::string twinLines = outputOf([&] {
+    for (std::int32_t i = 0; i < count; ++i)
+      twin.addEdge(pairs[2 * i], pairs[2 * i + 1]);
+  });
+  std::unique_ptr<Graph> g;
+  EXPECT_EQ(outputOf([&] { g = std::make_unique<Graph>(n, count, pairs.data()); }), twinLines);
+  EXPECT_EQ(adjacencyReport(*g), adjacencyReport(twin));
+  EXPECT_EQ(g->edgeCount(), twin.edgeCount());
+  ConnectedComponent cc(g.get(), false), ccTwin(&twin, false);
+  EXPECT_EQ(componentReport(cc), componentReport(ccTwin));
+}
+
+INSTANTIATE_TEST_SUITE_P(Graph, RandomEdgeLists, testing::Range(1u, 101u));
+
 } // namespace
