@@ -74,15 +74,17 @@ class Graph {
   // Whether addEdge(v, w) may add its edge: both ids valid and the edge count
   // below its largest value. If not, writes the line for the first fault.
   bool acceptEdge(std::int32_t v, std::int32_t w) const {
+    if (isVertex(v) && isVertex(w) && p_edgeCount < INT32_MAX)
+      return true;
+    reportRefusedEdge(v, w);
+    return false;
+  }
+
+  void reportRefusedEdge(std::int32_t v, std::int32_t w) const {
     const char *prefix = "Graph :: addEdge: vertex ";
-    if (!checkVertexId(prefix, v, p_vertexCount) || !checkVertexId(prefix, w, p_vertexCount))
-      return false;
-    if (p_edgeCount == INT32_MAX) {
+    if (checkVertexId(prefix, v, p_vertexCount) && checkVertexId(prefix, w, p_vertexCount))
       std::cout << "Graph :: addEdge: edge count is at its largest, " << INT32_MAX << ". Abort."
                 << std::endl;
-      return false;
-    }
-    return true;
   }
 
   // Walking one list is a chain of cache misses. During teardown, a few walks
@@ -190,14 +192,16 @@ public:
       return;
     // listEnd[v] counts v's cells, then marks where its ids end in
     // `neighbours`, then where they begin.
-    std::unique_ptr<CellIndex[]> listEnd(new CellIndex[p_vertexCount]());
+    const std::unique_ptr<CellIndex[]> listEnd(new CellIndex[p_vertexCount]());
     std::int32_t accepted = 0;
     for (std::int64_t i = 0; i < edgeCount; ++i) {
       const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
-      if (acceptEdge(v, w)) {
+      if (isVertex(v) && isVertex(w)) {
         ++listEnd[v];
         ++listEnd[w];
         ++accepted;
+      } else {
+        reportRefusedEdge(v, w);
       }
     }
     if (accepted == 0)
@@ -206,7 +210,7 @@ public:
     for (std::int32_t v = 0; v < p_vertexCount; ++v)
       listEnd[v] = cells += listEnd[v];
     // Each list's ids, head first: addEdge puts the latest cell at the head.
-    std::unique_ptr<std::int32_t[]> neighbours(new std::int32_t[cells]);
+    const std::unique_ptr<std::int32_t[]> neighbours(new std::int32_t[cells]);
     for (std::int64_t i = 0; i < edgeCount; ++i) {
       const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
       if (isVertex(v) && isVertex(w)) {

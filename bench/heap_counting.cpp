@@ -12,6 +12,7 @@ namespace {
 
 bool counting = false;
 std::size_t liveBytes = 0;
+std::size_t peakBytes = 0;
 
 std::size_t blockBytes(std::size_t request) {
   return std::max<std::size_t>(32, (request + 8 + 15) & ~std::size_t{15});
@@ -20,21 +21,23 @@ std::size_t blockBytes(std::size_t request) {
 } // namespace
 
 void startHeapCount() {
-  liveBytes = 0;
+  liveBytes = peakBytes = 0;
   counting = true;
 }
 
-std::size_t stopHeapCount() {
+HeapCount stopHeapCount() {
   counting = false;
-  return liveBytes;
+  return {liveBytes, peakBytes};
 }
 
 void *operator new(std::size_t size) {
   void *block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr)
     throw std::bad_alloc();
-  if (counting)
+  if (counting) {
     liveBytes += blockBytes(size);
+    peakBytes = std::max(peakBytes, liveBytes);
+  }
   return block;
 }
 
@@ -45,7 +48,9 @@ void operator delete(void *block, std::size_t size) noexcept {
 }
 
 // Builds free through sized deletes (vectors that grow); an unsized one
-// while counting takes the block's actual size.
+// while counting (delete[] of a scratch array) takes the block's actual
+// size, which for a block large enough to be mapped on its own is rounded
+// to a page: the count is then off by less than a page per such block.
 void operator delete(void *block) noexcept {
   if (counting && block != nullptr)
     liveBytes -= malloc_usable_size(block) + sizeof(std::size_t);

@@ -6,6 +6,10 @@
 
 #include <cstddef>
 
+struct HeapCount {
+  std::size_t live; // held at the stop by blocks allocated since the start
+  std::size_t peak; // the most they held at once
+};
+
 void startHeapCount();
-// The bytes still held by blocks allocated since the start.
-std::size_t stopHeapCount();
+HeapCount stopHeapCount();

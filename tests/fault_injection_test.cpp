@@ -126,8 +126,7 @@ std::string contentsOf(const Graph &g) {
 std::string edgeByEdge(std::int32_t n, std::int32_t count, const std::int32_t *pairs) {
   return outputOf([&] {
     Graph g(n);
-    for (std::int32_t i = 0; i < count; ++i)
-      g.addEdge(pairs[2 * i], pairs[2 * i + 1]);
+    addEdgesOneByOne(g, count, pairs);
     std::cout << contentsOf(g);
   });
 }

@@ -196,10 +196,7 @@ TEST_P(EdgeListConstructor, BuildsWhatAddEdgeBuilds) {
   Graph twin(c.n);
   std::string twinLines;
   if (pairs != nullptr && c.count > 0) {
-    twinLines = outputOf([&] {
-      for (std::int32_t i = 0; i < c.count; ++i)
-        twin.addEdge(pairs[2 * i], pairs[2 * i + 1]);
-    });
+    twinLines = outputOf([&] { addEdgesOneByOne(twin, c.count, pairs); });
     EXPECT_EQ(twinLines, c.construction);
   }
   EXPECT_EQ(built, contents(twin));

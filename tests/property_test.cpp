@@ -49,6 +49,7 @@ TEST_P(RandomGraphs, LabellingMatchesTheReference) {
   const std::int32_t n = GetParam() % 10 == 0 ? 500 + below(1500) : below(40);
   const std::int32_t cells = n == 0 ? 0 : below(2 * n + 1);
   std::vector<CellOp> ops;
+  ops.reserve(static_cast<std::size_t>(cells));
   for (std::int32_t i = 0; i < cells; ++i)
     ops.push_back({below(3) == 0 ? CellOp::Adj : CellOp::Edge, below(n), below(n)});
 
@@ -80,15 +81,12 @@ TEST_P(RandomEdgeLists, BuildWhatAddEdgeBuilds) {
   std::mt19937 rng(GetParam());
   const auto n = static_cast<std::int32_t>(rng() % 60);
   const auto count = static_cast<std::int32_t>(rng() % 150);
-  std::vector<std::int32_t> pairs;
-  for (std::int32_t i = 0; i < 2 * count; ++i)
-    pairs.push_back(static_cast<std::int32_t>(rng() % (n + 3)) - 1);
+  std::vector<std::int32_t> pairs(2 * static_cast<std::size_t>(count));
+  for (std::int32_t &id : pairs)
+    id = static_cast<std::int32_t>(rng() % (n + 3)) - 1;
 
   Graph twin(n);
-  const std::string twinLines = outputOf([&] {
-    for (std::int32_t i = 0; i < count; ++i)
-      twin.addEdge(pairs[2 * i], pairs[2 * i + 1]);
-  });
+  const std::string twinLines = outputOf([&] { addEdgesOneByOne(twin, count, pairs.data()); });
   std::unique_ptr<Graph> g;
   EXPECT_EQ(outputOf([&] { g = std::make_unique<Graph>(n, count, pairs.data()); }), twinLines);
   EXPECT_EQ(adjacencyReport(*g), adjacencyReport(twin));

@@ -38,6 +38,13 @@ inline void addCells(Graph &g, const std::vector<CellOp> &ops) {
     addCells(g, op);
 }
 
+// addEdge for each of the `count` pairs (pairs[2i], pairs[2i+1]) in order:
+// what the edge-list constructor must match.
+inline void addEdgesOneByOne(Graph &g, std::int32_t count, const std::int32_t *pairs) {
+  for (std::int64_t i = 0; i < count; ++i)
+    g.addEdge(pairs[2 * i], pairs[2 * i + 1]);
+}
+
 // Sends std::cout to a buffer for the capture's lifetime.
 class CoutCapture {
   std::ostringstream buffer;
