@@ -80,6 +80,7 @@ class Graph {
     return false;
   }
 
+  // Writes the line for the first reason addEdge(v, w) is refused.
   void reportRefusedEdge(std::int32_t v, std::int32_t w) const {
     const char *prefix = "Graph :: addEdge: vertex ";
     if (checkVertexId(prefix, v, p_vertexCount) && checkVertexId(prefix, w, p_vertexCount))

@@ -8,12 +8,14 @@
 // - csr:       Boost's static compressed_sparse_row_graph, built from the
 //              whole edge list, both directions of each edge (the peer of
 //              ours+list).
+// The ratios: each of ours over its peer, ours+list over adj, and ours+list
+// over ours+add.
 //
 // Every structure runs in a child process of its own, forked from a parent
 // that holds only the edge lists, with the allocator's thresholds fixed, so
 // none inherits a heap or a setting another one left. One repetition is one
 // round: each structure once, in the order above in the first round, the
-// reverse in the second, and so on. Each round gives the ratio of every pairing for every
+// reverse in the second, and so on. Each round gives every ratio for every
 // phase; the run ends with tables of median times and of the median, least
 // and greatest round ratio. It exits non-zero if any structure's labels
 // differ from ours, or if any round failed.
@@ -319,7 +321,7 @@ constexpr std::size_t kReference = 0; // whose labels the others must match
 struct Pairing {
   std::size_t ours, peer;
 };
-const Pairing kPairings[] = {{0, 1}, {2, 3}, {2, 0}};
+const Pairing kPairings[] = {{0, 1}, {2, 3}, {2, 1}, {2, 0}};
 
 std::string pairingName(const Pairing &p) {
   return std::string(kContenders[p.ours].name) + " / " + kContenders[p.peer].name;
@@ -624,6 +626,7 @@ int main(int argc, char **argv) {
   }
   // Last, so that the graphs it builds in this process come after every round.
   benchmark::RegisterBenchmark("label_sweep/ours", labelSweep)
+      ->Repetitions(1) // a fit over the sizes, not rounds
       ->RangeMultiplier(2)
       ->Range(small ? 1 << 10 : 1 << 16, small ? 1 << 13 : 1 << 22)
       ->UseManualTime()
