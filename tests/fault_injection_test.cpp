@@ -55,6 +55,9 @@ const std::int32_t kEdges[] = {0, 1, 1, 2, 3, 3, 4, 0};
 const std::int32_t kWithBadPairs[] = {0, 9, 2, 2, -1, 3, 4, 1};
 const std::int32_t kOnlyBadPairs[] = {5, 0, 0, -5};
 
+// The cells of the graph of 5 vertices the tests below start from.
+const std::vector<CellOp> kFiveVertexCells = {edge(0, 1), adj(2, 4), edge(3, 3)};
+
 // An operation on a graph of 5 vertices that holds cells, and on a labelling
 // of it that init() has cleared, so that a search has work to do.
 struct Mutation {
@@ -74,14 +77,14 @@ protected:
 
   void SetUp() override {
     for (Graph *graph : {&g, &twin})
-      addCells(*graph, {edge(0, 1), adj(2, 4), edge(3, 3)});
+      addCells(*graph, kFiveVertexCells);
     cc = std::make_unique<ConnectedComponent>(&g, false);
     ccTwin = std::make_unique<ConnectedComponent>(&twin, false);
     cc->init();
     ccTwin->init();
   }
   static std::string state(const Graph &graph, const ConnectedComponent &labels) {
-    return adjacencyReport(graph) + std::to_string(graph.edgeCount()) + componentReport(labels);
+    return graphContents(graph) + componentReport(labels);
   }
 };
 
@@ -117,17 +120,13 @@ void PrintTo(const Construction &c, std::ostream *out) {
   *out << c.name;
 }
 
-std::string contentsOf(const Graph &g) {
-  return adjacencyReport(g) + std::to_string(g.edgeCount());
-}
-
 // What Graph(n) and addEdge for each of the `count` pairs give, their lines
 // first.
 std::string edgeByEdge(std::int32_t n, std::int32_t count, const std::int32_t *pairs) {
   return outputOf([&] {
     Graph g(n);
     addEdgesOneByOne(g, count, pairs);
-    std::cout << contentsOf(g);
+    std::cout << graphContents(g);
   });
 }
 
@@ -137,7 +136,7 @@ Construction fromEdgeList(const char *name, std::int32_t n, std::int32_t count,
           [=] {
             return outputOf([&] {
               const Graph g(n, count, pairs);
-              std::cout << contentsOf(g);
+              std::cout << graphContents(g);
             });
           },
           [=] { return edgeByEdge(n, count, pairs); }};
@@ -145,7 +144,7 @@ Construction fromEdgeList(const char *name, std::int32_t n, std::int32_t count,
 
 void labelFiveVertices(const std::function<void(const ConnectedComponent &)> &use) {
   Graph g(5);
-  addCells(g, {edge(0, 1), adj(2, 4), edge(3, 3)});
+  addCells(g, kFiveVertexCells);
   const ConnectedComponent cc(&g, false);
   use(cc);
 }
@@ -154,13 +153,10 @@ class FailingConstructions : public testing::TestWithParam<Construction> {};
 
 TEST_P(FailingConstructions, LeakNothingThenBuildTheSame) {
   const Construction &c = GetParam();
-  long allocations = 0;
-  {
-    // Lines for bad pairs go nowhere, so that writing them allocates nothing.
-    std::streambuf *const saved = std::cout.rdbuf(nullptr);
-    allocations = failEachAllocation(c.construct, [] { return std::string(); });
-    std::cout.rdbuf(saved);
-  }
+  // Lines for bad pairs go nowhere, so that writing them allocates nothing.
+  std::streambuf *const saved = std::cout.rdbuf(nullptr);
+  const long allocations = failEachAllocation(c.construct, [] { return std::string(); });
+  std::cout.rdbuf(saved);
   EXPECT_GT(allocations, 0);
   if (c.reference) {
     EXPECT_EQ(c.describe(), c.reference());

@@ -173,15 +173,6 @@ void PrintTo(const EdgeList &c, std::ostream *out) {
   *out << c.name;
 }
 
-// What can be seen of a graph from outside: its report, edge count and the
-// degree of every vertex.
-std::string contents(const Graph &g) {
-  std::string text = adjacencyReport(g) + "edges " + std::to_string(g.edgeCount()) + ", degrees";
-  for (std::int32_t v = 0; v < g.vertexCount(); ++v)
-    text += " " + std::to_string(g.degree(v));
-  return text;
-}
-
 class EdgeListConstructor : public testing::TestWithParam<EdgeList> {};
 
 TEST_P(EdgeListConstructor, BuildsWhatAddEdgeBuilds) {
@@ -190,7 +181,7 @@ TEST_P(EdgeListConstructor, BuildsWhatAddEdgeBuilds) {
   std::string built;
   EXPECT_EQ(outputOf([&] {
               const Graph g(c.n, c.count, pairs);
-              built = contents(g);
+              built = graphContents(g);
             }),
             c.construction);
   Graph twin(c.n);
@@ -199,7 +190,7 @@ TEST_P(EdgeListConstructor, BuildsWhatAddEdgeBuilds) {
     twinLines = outputOf([&] { addEdgesOneByOne(twin, c.count, pairs); });
     EXPECT_EQ(twinLines, c.construction);
   }
-  EXPECT_EQ(built, contents(twin));
+  EXPECT_EQ(built, graphContents(twin));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -69,6 +69,15 @@ inline std::string adjacencyReport(const Graph &g) {
   return outputOf([&] { g.printAdj(); });
 }
 
+// What can be seen of a graph from outside: its report, edge count and the
+// degree of every vertex.
+inline std::string graphContents(const Graph &g) {
+  std::string text = adjacencyReport(g) + "edges " + std::to_string(g.edgeCount()) + ", degrees";
+  for (std::int32_t v = 0; v < g.vertexCount(); ++v)
+    text += " " + std::to_string(g.degree(v));
+  return text;
+}
+
 inline std::string componentReport(const ConnectedComponent &cc) {
   return outputOf([&] { cc.printComponents(); });
 }
