@@ -2,11 +2,13 @@
 // adjacency list per vertex, by depth-first search, and prints both the lists
 // and the labelling.
 
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -50,6 +52,175 @@ public:
 
 // A graph of N vertices, numbered 0 to N-1, as one adjacency list per vertex.
 class Graph {
+public:
+  // A graph of N vertices and no cells. A negative N is reported and taken
+  // as 0.
+  explicit Graph(std::int32_t N) : adj(nullptr), p_edgeCount(0), p_vertexCount(N) {
+    if (N < 0) {
+      std::cout << "Graph :: Graph: vertex count " << N << " is negative. Using 0." << std::endl;
+      p_vertexCount = 0;
+    }
+    adj = new Node *[p_vertexCount]();
+  }
+
+  // The graph that Graph(N) and then addEdge(edges[2i], edges[2i+1]) for each
+  // i below edgeCount, in order, would give: the same lists, edge count and
+  // lines for bad pairs. A negative count, or a null list with a positive
+  // count, is reported and adds no edge. Only the placement differs: the
+  // cells are allocated list by list, vertex 0 first, each list head first,
+  // so that every list is read and freed in the order it lies in memory.
+  // Placing them takes 4 bytes a vertex, plus 4, and 8 an edge, freed on
+  // return.
+  Graph(std::int32_t N, std::int32_t edgeCount, const std::int32_t *edges) : Graph(N) {
+    if (edgeCount < 0) {
+      std::cout << "Graph :: Graph: edge count " << edgeCount << " is negative. No edges added."
+                << std::endl;
+      return;
+    }
+    if (edges == nullptr && edgeCount > 0) {
+      std::cout << "Graph :: Graph: edge list is null for " << edgeCount
+                << " edges. No edges added." << std::endl;
+      return;
+    }
+    if (edgeCount == 0)
+      return;
+    // listStart[v] first counts v's cells, then marks where its ids end in
+    // `neighbours`, and once they are placed where they begin; listStart[N]
+    // is the number of cells, so v's ids are always listStart[v] up to
+    // listStart[v + 1].
+    const std::unique_ptr<CellIndex[]> listStart(new CellIndex[p_vertexCount + std::size_t{1}]());
+    std::int32_t accepted = 0;
+    for (std::int64_t i = 0; i < edgeCount; ++i) {
+      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
+      if (isVertex(v) && isVertex(w)) {
+        ++listStart[v];
+        ++listStart[w];
+        ++accepted;
+      } else {
+        reportRefusedEdge(v, w);
+      }
+    }
+    if (accepted == 0)
+      return;
+    CellIndex cells = 0;
+    for (std::int32_t v = 0; v < p_vertexCount; ++v)
+      listStart[v] = cells += listStart[v];
+    listStart[p_vertexCount] = cells;
+    // Each list's ids, head first: addEdge puts the latest cell at the head.
+    const std::unique_ptr<std::int32_t[]> neighbours(new std::int32_t[cells]);
+    for (std::int64_t i = 0; i < edgeCount; ++i) {
+      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
+      if (isVertex(v) && isVertex(w)) {
+        neighbours[--listStart[v]] = w;
+        neighbours[--listStart[w]] = v;
+      }
+    }
+    // Every cell is linked as soon as it exists, so that a failed
+    // allocation leaves ~Graph every cell to free.
+    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
+      Node **link = &adj[v];
+      for (CellIndex at = listStart[v]; at < listStart[v + 1]; ++at, link = &(*link)->next)
+        *link = new Node(neighbours[at]);
+    }
+    p_edgeCount = accepted;
+  }
+
+  // Owns its cells and head array: copying would free them twice.
+  Graph(const Graph &) = delete;
+  Graph &operator=(const Graph &) = delete;
+
+  // Frees every list, vertex 0 first, each from its head, then the heads.
+  ~Graph() {
+    clear();
+    delete[] adj;
+  }
+
+  // Frees every cell, vertex 0's list first, each list from its head: every
+  // list is then empty and the edge count 0. `Lookahead` is told of each
+  // cell before it is freed (the overload without it uses the graph's own).
+  void clear() { clear(std::in_place_type<TeardownLookahead>); }
+  template <class Lookahead> void clear(std::in_place_type_t<Lookahead>) {
+    Lookahead lookahead(adj, p_vertexCount);
+    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
+      Node *cell = adj[v];
+      adj[v] = nullptr;
+      while (cell != nullptr) {
+        Node *next = cell->next;
+        lookahead.step(v);
+        delete cell;
+        cell = next;
+      }
+    }
+    p_edgeCount = 0;
+  }
+
+  // The head of `vid`'s live list (null when empty); the cells stay the
+  // graph's. A bad id is reported and gives null.
+  const Node *getAdjVertices(std::int32_t vid) const {
+    if (!checkVertexId("Graph :: getAdjVertices: vertex ", vid, p_vertexCount))
+      return nullptr;
+    return adj[vid];
+  }
+
+  std::int32_t vertexCount() const { return p_vertexCount; }
+
+  std::int32_t edgeCount() const { return p_edgeCount; }
+
+  // Adds the undirected edge v-w: a cell for w at the head of v's list, then
+  // one for v at the head of w's (a self-loop thus gives two cells). A bad
+  // id, or an edge count already at INT32_MAX, is reported and changes
+  // nothing; so does a failed allocation, which propagates.
+  void addEdge(std::int32_t v, std::int32_t w) {
+    if (!acceptEdge(v, w))
+      return;
+    auto toW = std::make_unique<Node>(w);
+    auto toV = std::make_unique<Node>(v);
+    pushCell(v, toW.release());
+    pushCell(w, toV.release());
+    ++p_edgeCount;
+  }
+
+  // Adds one cell for w at the head of v's list, in constant time. A bad id
+  // is reported and changes nothing.
+  void addAdj(std::int32_t v, std::int32_t w) {
+    const char *prefix = "Graph :: addAdj: vertex ";
+    if (!checkVertexId(prefix, v, p_vertexCount) || !checkVertexId(prefix, w, p_vertexCount))
+      return;
+    pushCell(v, new Node(w));
+  }
+
+  // The number of cells in v's list. A bad id is reported and gives 0; a
+  // list of more than INT32_MAX cells is reported and gives -1.
+  std::int32_t degree(std::int32_t v) const {
+    if (!checkVertexId("Graph :: degree: vertex ", v, p_vertexCount))
+      return 0;
+    std::uint64_t cells = 0;
+    for (const Node *cell = adj[v]; cell != nullptr; cell = cell->next)
+      ++cells;
+    if (cells > INT32_MAX) {
+      std::cout << "Graph :: degree: vertex " << v << " has " << cells << " cells, more than "
+                << INT32_MAX << ". Abort." << std::endl;
+      return -1;
+    }
+    return static_cast<std::int32_t>(cells);
+  }
+
+  // Writes the adjacency report: an empty line, a header, then one line per
+  // vertex listing its cells head first, each id followed by ", ".
+  void printAdj() const {
+    std::cout << std::endl
+              << "Adjacencies: All Vertices and their respective adj lists:" << std::endl;
+    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
+      std::cout << v << ": ";
+      if (adj[v] == nullptr)
+        std::cout << "(no adjacencies for this vertex)";
+      for (const Node *cell = adj[v]; cell != nullptr; cell = cell->next)
+        std::cout << cell->id << ", ";
+      std::cout << std::endl;
+    }
+  }
+
+private:
   // Invariants: adj holds p_vertexCount heads, null for an empty list; every
   // cell is a separate heap object reachable from exactly one head, every list
   // ends in a null `next`, and every cell's id lies in 0 to p_vertexCount-1.
@@ -63,13 +234,14 @@ class Graph {
   using CellIndex = std::uint32_t;
   static_assert(2u * INT32_MAX <= UINT32_MAX, "CellIndex holds every cell of a graph");
 
+  bool isVertex(std::int32_t vid) const { return vid >= 0 && vid < p_vertexCount; }
+
   // Links `cell`, which no list holds, in at the head of vertex `v`'s list.
   void pushCell(std::int32_t v, Node *cell) {
+    assert(isVertex(v) && cell != nullptr && isVertex(cell->id));
     cell->next = adj[v];
     adj[v] = cell;
   }
-
-  bool isVertex(std::int32_t vid) const { return vid >= 0 && vid < p_vertexCount; }
 
   // Whether addEdge(v, w) may add its edge: both ids valid and the edge count
   // below its largest value. If not, writes the line for the first fault.
@@ -159,285 +331,22 @@ class Graph {
       advanceOneWalk(freeing);
     }
   };
-
-public:
-  // A graph of N vertices and no cells. A negative N is reported and taken
-  // as 0.
-  explicit Graph(std::int32_t N) : adj(nullptr), p_edgeCount(0), p_vertexCount(N) {
-    if (N < 0) {
-      std::cout << "Graph :: Graph: vertex count " << N << " is negative. Using 0." << std::endl;
-      p_vertexCount = 0;
-    }
-    adj = new Node *[p_vertexCount]();
-  }
-
-  // The graph that Graph(N) and then addEdge(edges[2i], edges[2i+1]) for each
-  // i below edgeCount, in order, would give: the same lists, edge count and
-  // lines for bad pairs. A negative count, or a null list with a positive
-  // count, is reported and adds no edge. Only the placement differs: the
-  // cells are allocated list by list, vertex 0 first, each list head first,
-  // so that every list is read and freed in the order it lies in memory.
-  // Placing them takes 4 bytes a vertex and 8 an edge, freed on return.
-  Graph(std::int32_t N, std::int32_t edgeCount, const std::int32_t *edges) : Graph(N) {
-    if (edgeCount < 0) {
-      std::cout << "Graph :: Graph: edge count " << edgeCount << " is negative. No edges added."
-                << std::endl;
-      return;
-    }
-    if (edges == nullptr && edgeCount > 0) {
-      std::cout << "Graph :: Graph: edge list is null for " << edgeCount
-                << " edges. No edges added." << std::endl;
-      return;
-    }
-    if (edgeCount == 0)
-      return;
-    // listEnd[v] counts v's cells, then marks where its ids end in
-    // `neighbours`, then where they begin.
-    const std::unique_ptr<CellIndex[]> listEnd(new CellIndex[p_vertexCount]());
-    std::int32_t accepted = 0;
-    for (std::int64_t i = 0; i < edgeCount; ++i) {
-      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
-      if (isVertex(v) && isVertex(w)) {
-        ++listEnd[v];
-        ++listEnd[w];
-        ++accepted;
-      } else {
-        reportRefusedEdge(v, w);
-      }
-    }
-    if (accepted == 0)
-      return;
-    CellIndex cells = 0;
-    for (std::int32_t v = 0; v < p_vertexCount; ++v)
-      listEnd[v] = cells += listEnd[v];
-    // Each list's ids, head first: addEdge puts the latest cell at the head.
-    const std::unique_ptr<std::int32_t[]> neighbours(new std::int32_t[cells]);
-    for (std::int64_t i = 0; i < edgeCount; ++i) {
-      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
-      if (isVertex(v) && isVertex(w)) {
-        neighbours[--listEnd[v]] = w;
-        neighbours[--listEnd[w]] = v;
-      }
-    }
-    // Every cell is linked as soon as it exists, so that a failed
-    // allocation leaves ~Graph every cell to free.
-    CellIndex next = 0;
-    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
-      const CellIndex end = v + 1 < p_vertexCount ? listEnd[v + 1] : cells;
-      for (Node **link = &adj[v]; next < end; link = &(*link)->next)
-        *link = new Node(neighbours[next++]);
-    }
-    p_edgeCount = accepted;
-  }
-
-  // Owns its cells and head array: copying would free them twice.
-  Graph(const Graph &) = delete;
-  Graph &operator=(const Graph &) = delete;
-
-  // Frees every list, vertex 0 first, each from its head, then the heads.
-  ~Graph() {
-    TeardownLookahead lookahead(adj, p_vertexCount);
-    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
-      Node *cell = adj[v];
-      while (cell != nullptr) {
-        Node *next = cell->next;
-        lookahead.step(v);
-        delete cell;
-        cell = next;
-      }
-    }
-    delete[] adj;
-  }
-
-  // The head of `vid`'s live list (null when empty); the cells stay the
-  // graph's. A bad id is reported and gives null.
-  const Node *getAdjVertices(std::int32_t vid) const {
-    if (!checkVertexId("Graph :: getAdjVertices: vertex ", vid, p_vertexCount))
-      return nullptr;
-    return adj[vid];
-  }
-
-  std::int32_t vertexCount() const { return p_vertexCount; }
-
-  std::int32_t edgeCount() const { return p_edgeCount; }
-
-  // Adds the undirected edge v-w: a cell for w at the head of v's list, then
-  // one for v at the head of w's (a self-loop thus gives two cells). A bad
-  // id, or an edge count already at INT32_MAX, is reported and changes
-  // nothing; so does a failed allocation, which propagates.
-  void addEdge(std::int32_t v, std::int32_t w) {
-    if (!acceptEdge(v, w))
-      return;
-    auto toW = std::make_unique<Node>(w);
-    auto toV = std::make_unique<Node>(v);
-    pushCell(v, toW.release());
-    pushCell(w, toV.release());
-    ++p_edgeCount;
-  }
-
-  // Adds one cell for w at the head of v's list, in constant time. A bad id
-  // is reported and changes nothing.
-  void addAdj(std::int32_t v, std::int32_t w) {
-    const char *prefix = "Graph :: addAdj: vertex ";
-    if (!checkVertexId(prefix, v, p_vertexCount) || !checkVertexId(prefix, w, p_vertexCount))
-      return;
-    pushCell(v, new Node(w));
-  }
-
-  // The number of cells in v's list. A bad id is reported and gives 0; a
-  // list of more than INT32_MAX cells is reported and gives -1.
-  std::int32_t degree(std::int32_t v) const {
-    if (!checkVertexId("Graph :: degree: vertex ", v, p_vertexCount))
-      return 0;
-    std::uint64_t cells = 0;
-    for (const Node *cell = adj[v]; cell != nullptr; cell = cell->next)
-      ++cells;
-    if (cells > INT32_MAX) {
-      std::cout << "Graph :: degree: vertex " << v << " has " << cells << " cells, more than "
-                << INT32_MAX << ". Abort." << std::endl;
-      return -1;
-    }
-    return static_cast<std::int32_t>(cells);
-  }
-
-  // Writes the adjacency report: an empty line, a header, then one line per
-  // vertex listing its cells head first, each id followed by ", ".
-  void printAdj() const {
-    std::cout << std::endl
-              << "Adjacencies: All Vertices and their respective adj lists:" << std::endl;
-    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
-      std::cout << v << ": ";
-      if (adj[v] == nullptr)
-        std::cout << "(no adjacencies for this vertex)";
-      for (const Node *cell = adj[v]; cell != nullptr; cell = cell->next)
-        std::cout << cell->id << ", ";
-      std::cout << std::endl;
-    }
-  }
 };
 
 // The connected components of a borrowed graph, labelled by depth-first
 // search when the object is constructed.
 class ConnectedComponent {
-  // Invariants: wasVisited and compId each hold N elements and are owned;
-  // graph is borrowed and outlives this object; compId[v] is -1 exactly
-  // while wasVisited[v] is false.
-  // - After construction the graph is labelled: every vertex is visited,
-  //   every compId lies in 0 to componentCount-1 and each number is used.
-  // - After init() no vertex is visited, every compId is -1 and the count
-  //   is 0.
-  // - A direct dfsCC gives its vertex, visited or not, and the unvisited
-  //   vertices it reaches the number componentCount, which it leaves as it
-  //   is: afterwards compIds lie in -1 to componentCount.
-  std::int32_t N;
-  bool *wasVisited;
-  std::int32_t componentCount;
-  std::int32_t *compId;
-  Graph *graph;
-
-  // The search's explicit stack: for each vertex entered and not yet
-  // finished, the next cell of its list to look at. Its levels are distinct
-  // vertices, so N of them are enough. It lives only while searches run.
-  using SearchStack = std::unique_ptr<const Node *[]>;
-
-  // Each cell the search looks at is a cache miss, and walking one list is a
-  // chain of them. A few walks run ahead, one step per cell looked at, along
-  // lists the search will come back to, so that their misses overlap. The
-  // search tells it what it did; walks only read and prefetch cells of the
-  // graph, which does not change while it runs, so they change no result.
-  class SearchLookahead {
-    static constexpr unsigned kWalks = 32;           // lists walked at once
-    static constexpr std::int32_t kLevelsBelow = 32; // where a finished level starts a walk
-    // Invariant: every walk is null or a cell of the graph under search.
-    const Node *walks[kWalks] = {};
-    unsigned started = 0, turn = 0;
-
-    void start(const Node *from) {
-      prefetchLine(from);
-      walks[started++ % kWalks] = from;
-    }
-
-  public:
-    // The search left a level for a neighbour; it resumes that level at
-    // `rest` once the neighbour is done: a walk goes down the rest.
-    void leftLevel(const Node *rest) { start(rest); }
-
-    // The search finished a level; `depth` levels remain, stack[depth-1] on
-    // top. The level kLevelsBelow under the top is resumed after as many
-    // more levels finish: a walk starts on it, when there is one.
-    void finishedLevel(const Node *const *stack, std::int32_t depth) {
-      if (depth > kLevelsBelow)
-        start(stack[depth - 1 - kLevelsBelow]);
-    }
-
-    // Once per cell the search looks at: one walk takes one step.
-    void step() {
-      const Node *&at = walks[turn++ % kWalks];
-      if (at != nullptr) {
-        at = at->next;
-        prefetchLine(at);
-      }
-    }
-  };
-
-  // Marks `vid` as part of the component under search; returns its list.
-  const Node *enter(Graph *g, std::int32_t vid) {
-    wasVisited[vid] = true;
-    compId[vid] = componentCount;
-    return g->getAdjVertices(vid);
-  }
-
-  // What dfsCC does before it searches: with debug set, the trace line; then
-  // the checks. Whether the search may go ahead.
-  bool startSearch(Graph *g, std::int32_t vid, bool debug) const {
-    if (debug)
-      std::cout << "dfs(): checking components for vid = " << vid << std::endl;
-    if (!checkVertexId("dfsCC(): vertex ", vid, N))
-      return false;
-    if (g == nullptr || g->vertexCount() != N) {
-      std::cout << "dfsCC(): graph does not have " << N << " vertices. Abort." << std::endl;
-      return false;
-    }
-    return true;
-  }
-
-  // The search itself, from a valid vid of g, on a stack of N levels. Cells
-  // are followed in list order, each to its full depth before the next, as
-  // a recursive search would.
-  void search(Graph *g, std::int32_t vid, const Node **stack) {
-    const Node *first = enter(g, vid);
-    if (first == nullptr)
-      return;
-    std::int32_t depth = 0;
-    stack[depth++] = first;
-    SearchLookahead lookahead;
-    while (depth > 0) {
-      const Node *cell = stack[depth - 1];
-      const Node *rest = cell->next;
-      // Move this level on, or finish it, then descend: the level resumes at
-      // its rest once the neighbour is done.
-      if (rest != nullptr) {
-        stack[depth - 1] = rest;
-      } else {
-        --depth;
-        lookahead.finishedLevel(stack, depth);
-      }
-      if (!wasVisited[cell->id]) {
-        if (const Node *head = enter(g, cell->id)) {
-          if (rest != nullptr)
-            lookahead.leftLevel(rest);
-          stack[depth++] = head;
-        }
-      }
-      lookahead.step();
-    }
-  }
-
 public:
   // Labels every vertex of g. A null g is reported and labelled as a graph of
   // no vertices. A failed allocation propagates and leaves nothing behind.
   // Afterwards the object holds 5 bytes a vertex: its flags and numbers.
   ConnectedComponent(Graph *g, bool debug)
+      : ConnectedComponent(g, debug, std::in_place_type<SearchLookahead>) {}
+
+  // The same labelling, the search telling `Lookahead` what it does (see
+  // SearchLookahead for what it is told); only the speed may differ.
+  template <class Lookahead>
+  ConnectedComponent(Graph *g, bool debug, std::in_place_type_t<Lookahead>)
       : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g) {
     if (g == nullptr)
       std::cout << "ConnectedComponent :: ConnectedComponent: graph is null. Using 0 vertices."
@@ -448,13 +357,15 @@ public:
     std::unique_ptr<bool[]> visited(new bool[N]);
     std::unique_ptr<std::int32_t[]> ids(new std::int32_t[N]);
     const SearchStack stack(new const Node *[N]);
+    Lookahead lookahead(N);
     wasVisited = visited.release();
     compId = ids.release();
     init();
     for (std::int32_t vid = 0; vid < N; ++vid) {
       if (!wasVisited[vid]) {
-        if (startSearch(graph, vid, debug))
-          search(graph, vid, stack.get());
+        if (debug)
+          traceRoot(vid);
+        search(graph, vid, stack.get(), lookahead);
         ++componentCount;
       }
     }
@@ -482,15 +393,28 @@ public:
 
   // Gives `vid`, and every vertex reachable from it through unvisited
   // vertices, the number componentCount, which it does not change. With
-  // debug set it first writes a trace line. A bad vid, or a g that is null
-  // or not of N vertices, is reported and changes nothing. The search's
-  // stack is allocated for the call; if that fails, std::bad_alloc
-  // propagates and nothing has changed.
+  // debug set it first writes a trace line. g may have fewer vertices than
+  // N: a vid beyond them is marked and gets getAdjVertices' line. A bad vid,
+  // or a g that is null or has more than N vertices, is reported and
+  // changes nothing. The search's memory is allocated for the call; if that
+  // fails, std::bad_alloc propagates and nothing has changed.
   void dfsCC(Graph *g, std::int32_t vid, bool debug) {
-    if (!startSearch(g, vid, debug))
+    if (debug)
+      traceRoot(vid);
+    if (!checkVertexId("dfsCC(): vertex ", vid, N))
       return;
+    if (g == nullptr) {
+      std::cout << "dfsCC(): graph is null. Abort." << std::endl;
+      return;
+    }
+    if (g->vertexCount() > N) {
+      std::cout << "dfsCC(): graph has " << g->vertexCount() << " vertices, more than " << N
+                << ". Abort." << std::endl;
+      return;
+    }
     const SearchStack stack(new const Node *[N]);
-    search(g, vid, stack.get());
+    SearchLookahead lookahead(N);
+    search(g, vid, stack.get(), lookahead);
   }
 
   // Writes the component report: the count, a rule, then "(v : number)" for
@@ -524,13 +448,187 @@ public:
   }
 
   std::int32_t getComponentCount() const { return componentCount; }
+
+private:
+  // Invariants: wasVisited and compId each hold N elements and are owned;
+  // graph is borrowed and outlives this object; compId[v] is -1 exactly
+  // while wasVisited[v] is false.
+  // - After construction the graph is labelled: every vertex is visited,
+  //   every compId lies in 0 to componentCount-1 and each number is used.
+  // - After init() no vertex is visited, every compId is -1 and the count
+  //   is 0.
+  // - A direct dfsCC gives its vertex, visited or not, and the unvisited
+  //   vertices it reaches the number componentCount, which it leaves as it
+  //   is: afterwards compIds lie in -1 to componentCount.
+  std::int32_t N;
+  bool *wasVisited;
+  std::int32_t componentCount;
+  std::int32_t *compId;
+  Graph *graph;
+
+  // The search's explicit stack: for each vertex entered and not yet
+  // finished, the next cell of its list to look at. Its levels are distinct
+  // vertices, so N of them are enough. It lives only while searches run.
+  using SearchStack = std::unique_ptr<const Node *[]>;
+
+  void traceRoot(std::int32_t vid) const {
+    std::cout << "dfs(): checking components for vid = " << vid << std::endl;
+  }
+
+  // Marks `vid` as part of the component under search; returns its list.
+  const Node *enter(Graph *g, std::int32_t vid) {
+    assert(vid >= 0 && vid < N);
+    wasVisited[vid] = true;
+    compId[vid] = componentCount;
+    return g->getAdjVertices(vid);
+  }
+
+  // The search itself, from vid, one of the N vertices, over g, of at most N
+  // vertices, on a stack of N levels. Cells are followed in list order, each
+  // to its full depth before the next, as a recursive search would.
+  template <class Lookahead>
+  void search(Graph *g, std::int32_t vid, const Node **stack, Lookahead &lookahead) {
+    assert(g != nullptr && g->vertexCount() <= N && vid >= 0 && vid < N && stack != nullptr);
+    const Node *first = enter(g, vid);
+    if (first == nullptr)
+      return;
+    std::int32_t depth = 0;
+    lookahead.entered(depth, first);
+    stack[depth++] = first;
+    while (depth > 0) {
+      const Node *cell = stack[depth - 1];
+      const Node *rest = cell->next;
+      lookahead.lookedAt(depth - 1, rest);
+      // Move this level on, or finish it, then descend: the level resumes at
+      // its rest once the neighbour is done.
+      if (rest != nullptr) {
+        stack[depth - 1] = rest;
+      } else {
+        --depth;
+        lookahead.finishedLevel(stack, depth);
+      }
+      if (!wasVisited[cell->id]) {
+        if (const Node *head = enter(g, cell->id)) {
+          assert(depth < N);
+          lookahead.entered(depth, head);
+          stack[depth++] = head;
+        }
+      }
+      lookahead.step();
+    }
+  }
+
+  // One walk along a list ahead of the search, which prefetches each cell
+  // and records its address in a ring, so that the search, once back on the
+  // list, prefetches kDistance cells ahead from the ring instead of waiting
+  // on the chain of `next` pointers.
+  class ListWalk {
+    // Invariants: ring holds mask + 1 addresses, a power of two. The walk
+    // has recorded `recorded` cells since it started and the search has
+    // looked at `read` of them; when read <= recorded, the ones in between
+    // are at ring[i & mask] in list order, at most mask + 1 of them, and
+    // `next` is the cell after the last recorded one (null at the end).
+    const Node *next = nullptr;
+    const Node **ring = nullptr;
+    std::uint32_t mask = 0;
+    std::uint32_t recorded = 0, read = 0;
+
+  public:
+    static constexpr std::uint32_t kDistance = 16;
+
+    void attach(const Node **ringStart, std::uint32_t capacity) {
+      ring = ringStart;
+      mask = capacity - 1;
+    }
+
+    // Walks from `from`, the next cell the search will look at on the list.
+    void start(const Node *from) {
+      next = from;
+      recorded = read = 0;
+      if (from != nullptr)
+        prefetchLine(from);
+    }
+
+    // Records one more cell, unless the list is walked or the ring full.
+    void step() {
+      if (next == nullptr || recorded - read > mask)
+        return;
+      ring[recorded++ & mask] = next;
+      next = next->next;
+      if (next != nullptr)
+        prefetchLine(next);
+    }
+
+    // The search looked at one cell of the list, whose next one is `rest`.
+    void lookedAt(const Node *rest) {
+      ++read;
+      if (read < recorded) {
+        if (recorded - read > kDistance)
+          prefetchLine(ring[(read + kDistance) & mask]);
+      } else if (read > recorded) {
+        start(rest); // overtaken: it walks on from where the search is
+      }
+    }
+  };
+
+  // Each cell the search looks at is a cache miss, and walking one list is a
+  // chain of them. Walk i serves the highest level of the stack that is
+  // i modulo kWalks, so the kWalks highest levels, the ones resumed next,
+  // each have one: it starts when its level is entered, or when the level
+  // kWalks above it finishes, and walks ahead while the search is busy
+  // higher up. Memory: kWalks rings of at most kRingCapacity addresses, 1 MiB
+  // (less for a graph of fewer than kRingCapacity vertices), freed with the
+  // look-ahead. Walks only read and prefetch cells of the graph, which does
+  // not change while it runs, so they change no result.
+  class SearchLookahead {
+    static constexpr std::int32_t kWalks = 32;
+    static constexpr std::uint32_t kRingCapacity = 4096;
+    static constexpr unsigned kStepsPerLook = 4;
+    std::unique_ptr<const Node *[]> rings;
+    ListWalk walks[kWalks];
+    unsigned turn = 0;
+
+    static std::uint32_t ringCapacity(std::int32_t vertices) {
+      std::uint32_t capacity = 1;
+      while (capacity < kRingCapacity && capacity < static_cast<std::uint32_t>(vertices))
+        capacity *= 2;
+      return capacity;
+    }
+
+  public:
+    explicit SearchLookahead(std::int32_t vertices) {
+      const std::uint32_t capacity = ringCapacity(vertices);
+      rings.reset(new const Node *[kWalks * capacity]);
+      for (std::int32_t i = 0; i < kWalks; ++i)
+        walks[i].attach(rings.get() + i * capacity, capacity);
+    }
+
+    // The search entered a vertex at stack level `level`; `head` is the
+    // first cell of its list.
+    void entered(std::int32_t level, const Node *head) { walks[level % kWalks].start(head); }
+
+    // The search looked at the cell on top of level `level`; `rest` follows.
+    void lookedAt(std::int32_t level, const Node *rest) { walks[level % kWalks].lookedAt(rest); }
+
+    // The search finished level `depth`; the levels below it remain. The
+    // level kWalks below it is now among the highest: its walk starts.
+    void finishedLevel(const Node *const *stack, std::int32_t depth) {
+      walks[depth % kWalks].start(depth >= kWalks ? stack[depth - kWalks] : nullptr);
+    }
+
+    // Once per cell the search looks at: a few walks take a step.
+    void step() {
+      for (unsigned k = 0; k < kStepsPerLook; ++k)
+        walks[turn++ % kWalks].step();
+    }
+  };
 };
 
 #ifndef CONNECTED_COMPONENTS_NO_MAIN
 // The exit status once the reports are written: 0, or 1 when standard output
 // could not take them all (a full disk, a closed descriptor), which is then
 // said on standard error, so that lost reports are not taken for success.
-int outputStatus() {
+static int outputStatus() {
   std::cout.flush();
   if (std::cout)
     return 0;

@@ -9,6 +9,9 @@ bool armed = false;
 long allocationsSeen = 0; // while armed
 long failAt = 0;          // the allocation that fails while armed; 0 for none
 long blocks = 0;
+const void **recording = nullptr; // where block addresses go, when recording
+long recordCapacity = 0;
+long recorded = 0;
 
 } // namespace
 
@@ -27,6 +30,17 @@ long liveBlocks() {
   return blocks;
 }
 
+void recordAllocations(const void **into, long capacity) {
+  recorded = 0;
+  recordCapacity = capacity;
+  recording = into;
+}
+
+long stopRecordingAllocations() {
+  recording = nullptr;
+  return recorded;
+}
+
 void *operator new(std::size_t size) {
   if (armed && ++allocationsSeen == failAt)
     throw std::bad_alloc();
@@ -34,6 +48,10 @@ void *operator new(std::size_t size) {
   if (block == nullptr)
     throw std::bad_alloc();
   ++blocks;
+  if (recording != nullptr && recorded < recordCapacity)
+    recording[recorded] = block;
+  if (recording != nullptr)
+    ++recorded;
   return block;
 }
 void *operator new[](std::size_t size) {

@@ -1,7 +1,7 @@
 // Replacements of the global operator new and delete, linked into the fault
-// injection suite only, that fail the k-th allocation on demand and count
-// the blocks alive. They live in a file of their own so that no caller sees
-// their bodies.
+// injection suite only, that fail the k-th allocation on demand, count
+// the blocks alive and record the order in which blocks are handed out. They live in a file of
+// their own so that no caller sees their bodies.
 #pragma once
 
 // Counts the allocations from now on; the k-th fails with std::bad_alloc
@@ -12,3 +12,9 @@ void armAllocationFailure(long k);
 long disarmAllocationFailure();
 // Blocks handed out by operator new and not yet deleted.
 long liveBlocks();
+// Records the address of each block handed out from now on, in order, into
+// `blocks`, up to `capacity` of them.
+void recordAllocations(const void **blocks, long capacity);
+// Stops recording and returns how many blocks were asked for since it began,
+// at most `capacity` of them recorded.
+long stopRecordingAllocations();

@@ -110,11 +110,12 @@ TEST(Trace, TracedQueriesWriteOneLineAndStillAnswer) {
 }
 
 // Operations of the labelling given a bad vertex id or graph, on a labelled
-// graph of `n` vertices, holding cells when it has 5: the exact lines, in
-// order, a neutral result, no change.
+// graph of `n` vertices holding `cells`: the exact lines, in order, a
+// neutral result, no change.
 struct BadCall {
   const char *name;
   std::int32_t n;
+  std::vector<CellOp> cells;
   std::function<void(ConnectedComponent &, Graph &)> call;
   std::string lines;
 };
@@ -122,12 +123,13 @@ void PrintTo(const BadCall &c, std::ostream *out) {
   *out << c.name;
 }
 
+const std::vector<CellOp> kFiveCells = {edge(0, 3), edge(4, 1)};
+
 class BadLabellingCalls : public testing::TestWithParam<BadCall> {};
 
 TEST_P(BadLabellingCalls, WriteTheirLinesAndChangeNothing) {
   Graph g(GetParam().n);
-  if (GetParam().n == 5)
-    addCells(g, {edge(0, 3), edge(4, 1)});
+  addCells(g, GetParam().cells);
   ConnectedComponent cc(&g, false);
   const std::string before = componentReport(cc);
   EXPECT_EQ(outputOf([&] { GetParam().call(cc, g); }), GetParam().lines);
@@ -137,54 +139,51 @@ TEST_P(BadLabellingCalls, WriteTheirLinesAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(
     ConnectedComponent, BadLabellingCalls,
     testing::Values(
-        BadCall{"GetComponentId", 5,
+        BadCall{"GetComponentId", 5, kFiveCells,
                 [](ConnectedComponent &cc, Graph &) { EXPECT_EQ(cc.getComponentId(5, false), -1); },
                 "ConnectedComponent :: getComponentId: vertex 5 is out of bounds 0, 4. Abort.\n"},
-        BadCall{"GetComponentIdTraced", 5,
+        BadCall{"GetComponentIdTraced", 5, kFiveCells,
                 [](ConnectedComponent &cc, Graph &) { EXPECT_EQ(cc.getComponentId(-1, true), -1); },
                 "getComponentId(): checking component of vid = -1\n"
                 "ConnectedComponent :: getComponentId: vertex -1 is out of bounds 0, 4. Abort.\n"},
         BadCall{
-            "IsConnectedSecond", 5,
+            "IsConnectedSecond", 5, kFiveCells,
             [](ConnectedComponent &cc, Graph &) {
               EXPECT_FALSE(cc.isConnectedComponent(0, 5, false));
             },
             "ConnectedComponent :: isConnectedComponent: vertex 5 is out of bounds 0, 4. Abort.\n"},
-        BadCall{"IsConnectedBothReportsTheFirst", 5,
+        BadCall{"IsConnectedBothReportsTheFirst", 5, kFiveCells,
                 [](ConnectedComponent &cc, Graph &) {
                   EXPECT_FALSE(cc.isConnectedComponent(-2, INT32_MAX, false));
                 },
                 "ConnectedComponent :: isConnectedComponent: vertex -2 is out of bounds 0, 4. "
                 "Abort.\n"},
-        BadCall{"IsConnectedTracedWritesItsLineFirst", 5,
+        BadCall{"IsConnectedTracedWritesItsLineFirst", 5, kFiveCells,
                 [](ConnectedComponent &cc, Graph &) {
                   EXPECT_FALSE(cc.isConnectedComponent(6, 0, true));
                 },
                 "isConnectedComponent(): checking vertices 6 and 0\n"
                 "ConnectedComponent :: isConnectedComponent: vertex 6 is out of bounds 0, 4. "
                 "Abort.\n"},
-        BadCall{"DfsOnNoVertices", 0,
+        BadCall{"DfsOnNoVertices",
+                0,
+                {},
                 [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, 0, true); },
                 "dfs(): checking components for vid = 0\n"
                 "dfsCC(): vertex 0 is out of bounds 0, -1. Abort.\n"},
-        BadCall{"DfsTraced", 5, [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, 5, true); },
+        BadCall{"DfsTraced", 5, kFiveCells,
+                [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, 5, true); },
                 "dfs(): checking components for vid = 5\n"
                 "dfsCC(): vertex 5 is out of bounds 0, 4. Abort.\n"},
-        BadCall{"DfsUntraced", 5, [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, -1, false); },
+        BadCall{"DfsUntraced", 5, kFiveCells,
+                [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, -1, false); },
                 "dfsCC(): vertex -1 is out of bounds 0, 4. Abort.\n"},
-        BadCall{"DfsIntMin", 5,
+        BadCall{"DfsIntMin", 5, kFiveCells,
                 [](ConnectedComponent &cc, Graph &g) { cc.dfsCC(&g, INT32_MIN, false); },
                 "dfsCC(): vertex -2147483648 is out of bounds 0, 4. Abort.\n"},
-        BadCall{"DfsNullGraph", 5,
-                [](ConnectedComponent &cc, Graph &) { cc.dfsCC(nullptr, 0, false); },
-                "dfsCC(): graph does not have 5 vertices. Abort.\n"},
-        BadCall{"DfsGraphOfOtherSize", 5,
-                [](ConnectedComponent &cc, Graph &) {
-                  Graph larger(7);
-                  larger.addEdge(0, 6);
-                  cc.dfsCC(&larger, 0, false);
-                },
-                "dfsCC(): graph does not have 5 vertices. Abort.\n"}),
+        BadCall{"DfsIdBeyondAnyGraph", 5, kFiveCells,
+                [](ConnectedComponent &cc, Graph &) { cc.dfsCC(nullptr, 5, false); },
+                "dfsCC(): vertex 5 is out of bounds 0, 4. Abort.\n"}),
     CaseName());
 
 TEST(ConnectedComponentTest, NullGraphIsReportedAndLabelledEmpty) {
@@ -226,11 +225,75 @@ TEST(ConnectedComponentTest, DirectDfsOnALabelledVertexGivesItTheCurrentCount) {
   EXPECT_FALSE(cc.isConnectedComponent(0, 1, false));
 }
 
+// A direct dfsCC given a graph other than the labelled one, of 5 vertices
+// (0-3 and 4-1), after init(): a graph of at most 5 vertices is searched,
+// a null or larger one is refused and nothing changes.
+struct OtherGraph {
+  const char *name;
+  std::int32_t n; // vertices of the graph given to dfsCC; -1 for null
+  std::vector<CellOp> cells;
+  std::int32_t vid;
+  std::string lines;
+  std::vector<std::int32_t> compIds; // after the call
+};
+void PrintTo(const OtherGraph &c, std::ostream *out) {
+  *out << c.name;
+}
+
+class DfsOnOtherGraphs : public testing::TestWithParam<OtherGraph> {};
+
+TEST_P(DfsOnOtherGraphs, SearchSmallerRefuseLargerOrNull) {
+  const OtherGraph &c = GetParam();
+  Graph labelled(5);
+  addCells(labelled, kFiveCells);
+  ConnectedComponent cc(&labelled, false);
+  cc.init();
+  std::unique_ptr<Graph> other;
+  if (c.n >= 0) {
+    other = std::make_unique<Graph>(c.n);
+    addCells(*other, c.cells);
+  }
+  EXPECT_EQ(outputOf([&] { cc.dfsCC(other.get(), c.vid, false); }), c.lines);
+  EXPECT_EQ(componentReport(cc), reportOf(0, c.compIds));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConnectedComponent, DfsOnOtherGraphs,
+    testing::Values(
+        OtherGraph{"Smaller", 3, {edge(0, 2)}, 2, "", {0, -1, 0, -1, -1}},
+        OtherGraph{"SmallerOneWay", 4, {adj(3, 1), adj(1, 0)}, 3, "", {0, 0, -1, 0, -1}},
+        OtherGraph{"SameSize", 5, {edge(2, 4)}, 4, "", {-1, -1, 0, -1, 0}},
+        OtherGraph{"VidBeyondTheSmallerGraph",
+                   3,
+                   {edge(0, 1)},
+                   4,
+                   "Graph :: getAdjVertices: vertex 4 is out of bounds 0, 2. Abort.\n",
+                   {-1, -1, -1, -1, 0}},
+        OtherGraph{"NoVertices",
+                   0,
+                   {},
+                   1,
+                   "Graph :: getAdjVertices: vertex 1 is out of bounds 0, -1. Abort.\n",
+                   {-1, 0, -1, -1, -1}},
+        OtherGraph{"Larger",
+                   7,
+                   {edge(0, 6)},
+                   0,
+                   "dfsCC(): graph has 7 vertices, more than 5. Abort.\n",
+                   {-1, -1, -1, -1, -1}},
+        OtherGraph{"Null", -1, {}, 0, "dfsCC(): graph is null. Abort.\n", {-1, -1, -1, -1, -1}}),
+    CaseName());
+
 // A path long enough that one nested call per vertex would overflow an
-// 8 MiB stack; the search must label it as one component on such a stack.
+// 8 MiB stack; the search must label it as one component on such a stack,
+// and so must a direct dfsCC from its first vertex, whose stack is as deep
+// as the path is long.
 constexpr std::int32_t kLongPath = 3'000'000;
 
-void expectOneComponentOnDefaultStack(CellOp::Kind kind) {
+class LongPath : public testing::TestWithParam<CellOp::Kind> {};
+
+TEST_P(LongPath, IsOneComponentOnAnOrdinaryStack) {
+  const CellOp::Kind kind = GetParam();
   runOnStackOf(8u << 20, [kind] {
     Graph g(kLongPath);
     for (std::int32_t v = 0; v + 1 < kLongPath; ++v)
@@ -239,15 +302,35 @@ void expectOneComponentOnDefaultStack(CellOp::Kind kind) {
     EXPECT_EQ(cc.getComponentCount(), 1);
     EXPECT_EQ(cc.getComponentId(kLongPath - 1, false), 0);
     EXPECT_TRUE(cc.isConnectedComponent(0, kLongPath - 1, false));
+    cc.init();
+    cc.dfsCC(&g, 0, false);
+    EXPECT_EQ(cc.getComponentId(kLongPath - 1, false), 0);
+    EXPECT_EQ(cc.getComponentId(kLongPath / 2, false), 0);
   });
 }
 
-TEST(LongPath, BuiltWithAddEdgeIsOneComponent) {
-  expectOneComponentOnDefaultStack(CellOp::Edge);
-}
+INSTANTIATE_TEST_SUITE_P(ConnectedComponent, LongPath, testing::Values(CellOp::Edge, CellOp::Adj),
+                         [](const testing::TestParamInfo<CellOp::Kind> &kind) {
+                           return kind.param == CellOp::Edge ? "Edges" : "OneWayCells";
+                         });
 
-TEST(LongPath, BuiltWithOneWayCellsIsOneComponent) {
-  expectOneComponentOnDefaultStack(CellOp::Adj);
+// The labelling is the search's alone: told nothing, the search labels a
+// graph as it does with its own look-ahead.
+struct SilentLookahead {
+  explicit SilentLookahead(std::int32_t) {}
+  void entered(std::int32_t, const Node *) {}
+  void lookedAt(std::int32_t, const Node *) {}
+  void finishedLevel(const Node *const *, std::int32_t) {}
+  void step() {}
+};
+
+TEST(SearchLookahead, LabellingDoesNotDependOnIt) {
+  Graph g(9);
+  addCells(g, {edge(0, 4), edge(4, 8), adj(2, 7), edge(5, 1), edge(8, 0), adj(6, 3)});
+  const ConnectedComponent withIt(&g, false);
+  const ConnectedComponent without(&g, false, std::in_place_type<SilentLookahead>);
+  EXPECT_EQ(componentReport(without), componentReport(withIt));
+  EXPECT_EQ(componentReport(withIt), reportOf(5, {0, 1, 2, 3, 0, 1, 4, 2, 0}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "allocation_faults.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 
@@ -188,6 +189,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EdgeListConstructor, WithoutEdgesAllocatesOnlyTheHeads) {
   EXPECT_EQ(runFailing(0, [] { Graph g(1000, 0, kEdges); }).allocations, 1);
   EXPECT_EQ(runFailing(0, [] { Graph g(1000, 0, nullptr); }).allocations, 1);
+}
+
+// The edge-list constructor allocates the cells list by list, vertex 0
+// first, each list head first: walking the lists from their heads meets
+// the cells in the order they were allocated.
+TEST(EdgeListConstructor, AllocatesCellsInTheOrderTheListsAreWalked) {
+  const std::int32_t pairs[] = {3, 1, 0, 2, 4, 4, 1, 0, 2, 3, 0, 4, 1, 2};
+  constexpr long kCapacity = 64;
+  const void *blocks[kCapacity];
+  recordAllocations(blocks, kCapacity);
+  const Graph g(5, 7, pairs);
+  const long allocated = stopRecordingAllocations();
+  ASSERT_LE(allocated, kCapacity);
+  std::vector<const void *> walked;
+  for (std::int32_t v = 0; v < g.vertexCount(); ++v)
+    for (const Node *cell = g.getAdjVertices(v); cell != nullptr; cell = cell->next)
+      walked.push_back(cell);
+  ASSERT_EQ(walked.size(), 14u);
+  std::vector<const void *> cellsInAllocationOrder;
+  for (long i = 0; i < allocated; ++i)
+    if (std::find(walked.begin(), walked.end(), blocks[i]) != walked.end())
+      cellsInAllocationOrder.push_back(blocks[i]);
+  EXPECT_EQ(cellsInAllocationOrder, walked);
 }
 
 } // namespace

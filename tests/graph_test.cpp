@@ -90,11 +90,11 @@ TEST(GraphTest, GetAdjVerticesReturnsTheLiveListSilently) {
 }
 
 // Every operation taking a vertex id, given a bad one, on a graph of `n`
-// vertices that holds cells when it can: the exact line, a neutral result
-// and no change.
+// vertices holding `cells`: the exact line, a neutral result and no change.
 struct BadId {
   const char *name;
   std::int32_t n;
+  std::vector<CellOp> cells;
   std::function<void(Graph &)> call;
   std::string line;
 };
@@ -102,12 +102,13 @@ void PrintTo(const BadId &c, std::ostream *out) {
   *out << c.name;
 }
 
+const std::vector<CellOp> kTenCells = {edge(0, 1), adj(2, 3), edge(9, 9)};
+
 class BadVertexIds : public testing::TestWithParam<BadId> {};
 
 TEST_P(BadVertexIds, WriteTheOutOfBoundsLineAndChangeNothing) {
   Graph g(GetParam().n);
-  if (GetParam().n == 10)
-    addCells(g, {edge(0, 1), adj(2, 3), edge(9, 9)});
+  addCells(g, GetParam().cells);
   const std::string before = adjacencyReport(g);
   const std::int32_t edgesBefore = g.edgeCount();
   EXPECT_EQ(outputOf([&] { GetParam().call(g); }), GetParam().line);
@@ -118,34 +119,43 @@ TEST_P(BadVertexIds, WriteTheOutOfBoundsLineAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Graph, BadVertexIds,
     testing::Values(
-        BadId{"GetAdjVerticesTen", 10, [](Graph &g) { EXPECT_EQ(g.getAdjVertices(10), nullptr); },
+        BadId{"GetAdjVerticesTen", 10, kTenCells,
+              [](Graph &g) { EXPECT_EQ(g.getAdjVertices(10), nullptr); },
               "Graph :: getAdjVertices: vertex 10 is out of bounds 0, 9. Abort.\n"},
-        BadId{"GetAdjVerticesMinusOne", 10,
+        BadId{"GetAdjVerticesMinusOne", 10, kTenCells,
               [](Graph &g) { EXPECT_EQ(g.getAdjVertices(-1), nullptr); },
               "Graph :: getAdjVertices: vertex -1 is out of bounds 0, 9. Abort.\n"},
-        BadId{"GetAdjVerticesIntMin", 10,
+        BadId{"GetAdjVerticesIntMin", 10, kTenCells,
               [](Graph &g) { EXPECT_EQ(g.getAdjVertices(INT32_MIN), nullptr); },
               "Graph :: getAdjVertices: vertex -2147483648 is out of bounds 0, 9. Abort.\n"},
-        BadId{"GetAdjVerticesOnNoVertices", 0,
+        BadId{"GetAdjVerticesOnNoVertices",
+              0,
+              {},
               [](Graph &g) { EXPECT_EQ(g.getAdjVertices(0), nullptr); },
               "Graph :: getAdjVertices: vertex 0 is out of bounds 0, -1. Abort.\n"},
-        BadId{"AddAdjFrom", 10, [](Graph &g) { g.addAdj(10, 0); },
+        BadId{"AddAdjFrom", 10, kTenCells, [](Graph &g) { g.addAdj(10, 0); },
               "Graph :: addAdj: vertex 10 is out of bounds 0, 9. Abort.\n"},
-        BadId{"AddAdjTo", 10, [](Graph &g) { g.addAdj(0, -1); },
+        BadId{"AddAdjTo", 10, kTenCells, [](Graph &g) { g.addAdj(0, -1); },
               "Graph :: addAdj: vertex -1 is out of bounds 0, 9. Abort.\n"},
-        BadId{"AddAdjBothReportsTheFirst", 10, [](Graph &g) { g.addAdj(INT32_MAX, -7); },
+        BadId{"AddAdjBothReportsTheFirst", 10, kTenCells, [](Graph &g) { g.addAdj(INT32_MAX, -7); },
               "Graph :: addAdj: vertex 2147483647 is out of bounds 0, 9. Abort.\n"},
-        BadId{"AddEdgeFrom", 10, [](Graph &g) { g.addEdge(-5, 2); },
+        BadId{"AddEdgeFrom", 10, kTenCells, [](Graph &g) { g.addEdge(-5, 2); },
               "Graph :: addEdge: vertex -5 is out of bounds 0, 9. Abort.\n"},
-        BadId{"AddEdgeTo", 10, [](Graph &g) { g.addEdge(3, 10); },
+        BadId{"AddEdgeTo", 10, kTenCells, [](Graph &g) { g.addEdge(3, 10); },
               "Graph :: addEdge: vertex 10 is out of bounds 0, 9. Abort.\n"},
-        BadId{"AddEdgeOnNoVertices", 0, [](Graph &g) { g.addEdge(0, 0); },
+        BadId{"AddEdgeOnNoVertices",
+              0,
+              {},
+              [](Graph &g) { g.addEdge(0, 0); },
               "Graph :: addEdge: vertex 0 is out of bounds 0, -1. Abort.\n"},
-        BadId{"Degree", 10, [](Graph &g) { EXPECT_EQ(g.degree(10), 0); },
+        BadId{"Degree", 10, kTenCells, [](Graph &g) { EXPECT_EQ(g.degree(10), 0); },
               "Graph :: degree: vertex 10 is out of bounds 0, 9. Abort.\n"},
-        BadId{"DegreeNegative", 10, [](Graph &g) { EXPECT_EQ(g.degree(-1), 0); },
+        BadId{"DegreeNegative", 10, kTenCells, [](Graph &g) { EXPECT_EQ(g.degree(-1), 0); },
               "Graph :: degree: vertex -1 is out of bounds 0, 9. Abort.\n"},
-        BadId{"DegreeIntMinOnNoVertices", 0, [](Graph &g) { EXPECT_EQ(g.degree(INT32_MIN), 0); },
+        BadId{"DegreeIntMinOnNoVertices",
+              0,
+              {},
+              [](Graph &g) { EXPECT_EQ(g.degree(INT32_MIN), 0); },
               "Graph :: degree: vertex -2147483648 is out of bounds 0, -1. Abort.\n"}),
     CaseName());
 
@@ -222,6 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                              3,
                              {},
                              "Graph :: Graph: edge list is null for 3 edges. No edges added.\n"},
+                    EdgeList{"NullWithCountOne",
+                             2,
+                             1,
+                             {},
+                             "Graph :: Graph: edge list is null for 1 edges. No edges added.\n"},
                     EdgeList{"NullWithZeroCount", 2, 0, {}, ""},
                     EdgeList{"NegativeCount",
                              2,
@@ -229,5 +244,17 @@ INSTANTIATE_TEST_SUITE_P(
                              {0, 1},
                              "Graph :: Graph: edge count -2 is negative. No edges added.\n"}),
     CaseName());
+
+// clear() empties every list and the edge count, and leaves a graph that
+// takes cells again.
+TEST(GraphTest, ClearEmptiesEveryListAndKeepsTheGraphUsable) {
+  Graph g(4);
+  addCells(g, {edge(0, 1), edge(1, 1), adj(3, 2), edge(2, 0)});
+  g.clear();
+  EXPECT_EQ(graphContents(g), graphContents(Graph(4)));
+  g.addEdge(3, 0);
+  EXPECT_EQ(adjacencyReport(g), kHeader + "0: 3, \n" + emptyLines(1, 3) + "3: 0, \n");
+  EXPECT_EQ(g.edgeCount(), 1);
+}
 
 } // namespace

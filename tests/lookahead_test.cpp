@@ -52,7 +52,7 @@ std::vector<std::int32_t> bands(std::int32_t n) {
 
 class DestroyingGraphs : public testing::TestWithParam<Teardown> {};
 
-TEST_P(DestroyingGraphs, ReadsNoFreedCell) {
+TEST_P(DestroyingGraphs, ReadsNoFreedCellUnderAsanOrMemcheck) {
   const Teardown &c = GetParam();
   std::unique_ptr<Graph> g;
   if (c.edgeList.empty()) {
