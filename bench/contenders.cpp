@@ -1,0 +1,208 @@
+// The contenders:
+// - ours+add:  Graph(N), then addEdge for every edge in order;
+// - adj:       Boost's mutable adjacency_list, fed the same edges through
+//              add_edge (the peer of ours+add);
+// - ours+list: Graph(N, edgeCount, edges) from the whole edge list as one
+//              flat array of ids, made before any clock starts;
+// - csr:       Boost's static compressed_sparse_row_graph, built from the
+//              whole edge list, both directions of each edge (the peer of
+//              ours+list);
+// - ours+add/bare and ours+list/bare: the same two without look-ahead, the
+//   search and the teardown told nothing, to show what it earns.
+#include "contenders.hpp"
+
+#include "heap_counting.hpp"
+#include "main.cpp"
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <boost/graph/connected_components.hpp>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The look-ahead's empty twins: the search and the teardown without it.
+struct NoSearchLookahead {
+  explicit NoSearchLookahead(std::int32_t) {}
+  void entered(std::int32_t, const Node *) {}
+  void lookedAt(std::int32_t, const Node *) {}
+  void finishedLevel(const Node *const *, std::int32_t) {}
+  void step() {}
+};
+struct NoTeardownLookahead {
+  NoTeardownLookahead(Node *const *, std::int32_t) {}
+  void step(std::int32_t) {}
+};
+
+// What labelling gave: the count, every label, and the time it took.
+struct Labelled {
+  std::int32_t components;
+  std::vector<std::int32_t> labels;
+  double ms;
+};
+
+// With no tag, the labelling's own look-ahead; with one, the look-ahead it
+// names.
+template <class... LookaheadTag> Labelled labelOurs(Graph &g, LookaheadTag... tag) {
+  const auto start = Clock::now();
+  const ConnectedComponent cc(&g, false, tag...);
+  const double ms = msSince(start);
+  std::vector<std::int32_t> labels(static_cast<std::size_t>(g.vertexCount()));
+  for (std::int32_t v = 0; v < g.vertexCount(); ++v)
+    labels[static_cast<std::size_t>(v)] = cc.getComponentId(v, false);
+  return {cc.getComponentCount(), std::move(labels), ms};
+}
+
+// Each structure behind one interface: build from an edge list, label,
+// destroy.
+std::unique_ptr<Graph> buildOursEdgeByEdge(const EdgeList &list) {
+  auto g = std::make_unique<Graph>(list.vertices);
+  for (const auto &[v, w] : list.edges)
+    g->addEdge(v, w);
+  return g;
+}
+
+template <bool kLookahead> struct Ours {
+  static Labelled label(Graph &g) {
+    if constexpr (kLookahead)
+      return labelOurs(g);
+    else
+      return labelOurs(g, std::in_place_type<NoSearchLookahead>);
+  }
+  static void destroy(std::unique_ptr<Graph> &g) {
+    if (!kLookahead)
+      g->clear(std::in_place_type<NoTeardownLookahead>);
+    g.reset();
+  }
+};
+
+template <bool kLookahead> struct OursEdgeByEdge : Ours<kLookahead> {
+  using Structure = Graph;
+  static std::unique_ptr<Graph> build(const EdgeList &list) { return buildOursEdgeByEdge(list); }
+};
+
+template <bool kLookahead> struct OursFromEdgeList : Ours<kLookahead> {
+  using Structure = Graph;
+  static std::unique_ptr<Graph> build(const EdgeList &list) {
+    return std::make_unique<Graph>(list.vertices, static_cast<std::int32_t>(list.edges.size()),
+                                   list.flat.data());
+  }
+};
+
+template <class BoostGraph> Labelled labelWithBoost(const BoostGraph &g) {
+  const auto start = Clock::now();
+  std::vector<int> component(boost::num_vertices(g));
+  const int count = boost::connected_components(g, component.data());
+  const double ms = msSince(start);
+  return {count, std::vector<std::int32_t>(component.begin(), component.end()), ms};
+}
+
+template <class Structure> void destroyBoost(std::unique_ptr<Structure> &g) {
+  g.reset();
+}
+
+struct AdjacencyListPeer {
+  using Structure = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS>;
+  static std::unique_ptr<Structure> build(const EdgeList &list) {
+    auto g = std::make_unique<Structure>(static_cast<Structure::vertices_size_type>(list.vertices));
+    for (const auto &[v, w] : list.edges)
+      boost::add_edge(static_cast<std::size_t>(v), static_cast<std::size_t>(w), *g);
+    return g;
+  }
+  static Labelled label(const Structure &g) { return labelWithBoost(g); }
+  static void destroy(std::unique_ptr<Structure> &g) { destroyBoost(g); }
+};
+
+// Directed, holding both directions of every edge, as an undirected
+// compressed graph is stored; the build time includes doubling the list.
+struct CompressedRowsPeer {
+  using Structure = boost::compressed_sparse_row_graph<boost::directedS>;
+  static std::unique_ptr<Structure> build(const EdgeList &list) {
+    std::vector<std::pair<std::size_t, std::size_t>> bothWays;
+    bothWays.reserve(2 * list.edges.size());
+    for (const auto &[v, w] : list.edges) {
+      bothWays.emplace_back(v, w);
+      bothWays.emplace_back(w, v);
+    }
+    return std::make_unique<Structure>(boost::edges_are_unsorted_multi_pass, bothWays.begin(),
+                                       bothWays.end(),
+                                       static_cast<Structure::vertices_size_type>(list.vertices));
+  }
+  static Labelled label(const Structure &g) { return labelWithBoost(g); }
+  static void destroy(std::unique_ptr<Structure> &g) { destroyBoost(g); }
+};
+
+// Builds, labels and destroys one structure, each phase timed; then times
+// apart malloc_trim(0), which merges the freed blocks glibc still holds
+// unmerged and returns free pages to the kernel, so that this work counts
+// whichever phase it would otherwise fall into.
+template <class Impl> Measurement measure(const EdgeList &list) {
+  Figures f{};
+  malloc_trim(0);
+  startHeapCount();
+  auto start = Clock::now();
+  std::unique_ptr<typename Impl::Structure> g = Impl::build(list);
+  f.buildMs = msSince(start);
+  const HeapCount heap = stopHeapCount();
+  f.keptBytes = static_cast<double>(heap.live);
+  f.peakBytes = static_cast<double>(heap.peak);
+  Labelled labelled = Impl::label(*g);
+  f.labelMs = labelled.ms;
+  f.components = labelled.components;
+  start = Clock::now();
+  Impl::destroy(g);
+  f.destroyMs = msSince(start);
+  start = Clock::now();
+  malloc_trim(0);
+  f.trimMs = msSince(start);
+  return {f, std::move(labelled.labels)};
+}
+
+} // namespace
+
+const std::vector<Contender> &contenders() {
+  static const std::vector<Contender> all = {
+      {"ours+add", measure<OursEdgeByEdge<true>>},
+      {"adj", measure<AdjacencyListPeer>},
+      {"ours+list", measure<OursFromEdgeList<true>>},
+      {"csr", measure<CompressedRowsPeer>},
+      {"ours+add/bare", measure<OursEdgeByEdge<false>>},
+      {"ours+list/bare", measure<OursFromEdgeList<false>>},
+  };
+  return all;
+}
+
+const std::vector<Pairing> &pairings() {
+  static const std::vector<Pairing> all = {{0, 1}, {2, 3}, {2, 1}, {2, 0}, {0, 4}, {2, 5}};
+  return all;
+}
+
+std::string pairingName(const Pairing &p) {
+  return std::string(contenders()[p.ours].name) + " / " + contenders()[p.peer].name;
+}
+
+const std::vector<Phase> &phases() {
+  static const std::vector<Phase> all = {
+      {"build", [](const Figures &f) { return f.buildMs; }},
+      {"label", [](const Figures &f) { return f.labelMs; }},
+      {"build+label", [](const Figures &f) { return f.buildMs + f.labelMs; }},
+      {"destroy", [](const Figures &f) { return f.destroyMs; }},
+      {"destroy+trim", [](const Figures &f) { return f.destroyMs + f.trimMs; }},
+  };
+  return all;
+}
+
+std::function<double()> oursLabelling(const EdgeList &list) {
+  std::shared_ptr<Graph> g = buildOursEdgeByEdge(list);
+  return [g] { return labelOurs(*g).ms; };
+}
