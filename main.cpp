@@ -343,8 +343,9 @@ public:
   ConnectedComponent(Graph *g, bool debug)
       : ConnectedComponent(g, debug, std::in_place_type<SearchLookahead>) {}
 
-  // The same labelling, the search telling `Lookahead` what it does (see
-  // SearchLookahead for what it is told); only the speed may differ.
+  // The same labelling, each search telling a `Lookahead` of its own what
+  // it does (see SearchLookahead for what it is told); only the speed may
+  // differ.
   template <class Lookahead>
   ConnectedComponent(Graph *g, bool debug, std::in_place_type_t<Lookahead>)
       : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g) {
@@ -357,7 +358,6 @@ public:
     std::unique_ptr<bool[]> visited(new bool[N]);
     std::unique_ptr<std::int32_t[]> ids(new std::int32_t[N]);
     const SearchStack stack(new const Node *[N]);
-    Lookahead lookahead(N);
     wasVisited = visited.release();
     compId = ids.release();
     init();
@@ -365,7 +365,7 @@ public:
       if (!wasVisited[vid]) {
         if (debug)
           traceRoot(vid);
-        search(graph, vid, stack.get(), lookahead);
+        search<Lookahead>(graph, vid, stack.get());
         ++componentCount;
       }
     }
@@ -396,7 +396,7 @@ public:
   // debug set it first writes a trace line. g may have fewer vertices than
   // N: a vid beyond them is marked and gets getAdjVertices' line. A bad vid,
   // or a g that is null or has more than N vertices, is reported and
-  // changes nothing. The search's memory is allocated for the call; if that
+  // changes nothing. The search's stack is allocated for the call; if that
   // fails, std::bad_alloc propagates and nothing has changed.
   void dfsCC(Graph *g, std::int32_t vid, bool debug) {
     if (debug)
@@ -413,8 +413,7 @@ public:
       return;
     }
     const SearchStack stack(new const Node *[N]);
-    SearchLookahead lookahead(N);
-    search(g, vid, stack.get(), lookahead);
+    search<SearchLookahead>(g, vid, stack.get());
   }
 
   // Writes the component report: the count, a rule, then "(v : number)" for
@@ -486,19 +485,17 @@ private:
   // The search itself, from vid, one of the N vertices, over g, of at most N
   // vertices, on a stack of N levels. Cells are followed in list order, each
   // to its full depth before the next, as a recursive search would.
-  template <class Lookahead>
-  void search(Graph *g, std::int32_t vid, const Node **stack, Lookahead &lookahead) {
+  template <class Lookahead> void search(Graph *g, std::int32_t vid, const Node **stack) {
     assert(g != nullptr && g->vertexCount() <= N && vid >= 0 && vid < N && stack != nullptr);
     const Node *first = enter(g, vid);
     if (first == nullptr)
       return;
     std::int32_t depth = 0;
-    lookahead.entered(depth, first);
     stack[depth++] = first;
+    Lookahead lookahead;
     while (depth > 0) {
       const Node *cell = stack[depth - 1];
       const Node *rest = cell->next;
-      lookahead.lookedAt(depth - 1, rest);
       // Move this level on, or finish it, then descend: the level resumes at
       // its rest once the neighbour is done.
       if (rest != nullptr) {
@@ -510,7 +507,8 @@ private:
       if (!wasVisited[cell->id]) {
         if (const Node *head = enter(g, cell->id)) {
           assert(depth < N);
-          lookahead.entered(depth, head);
+          if (rest != nullptr)
+            lookahead.leftLevel(rest);
           stack[depth++] = head;
         }
       }
@@ -518,108 +516,44 @@ private:
     }
   }
 
-  // One walk along a list ahead of the search, which prefetches each cell
-  // and records its address in a ring, so that the search, once back on the
-  // list, prefetches kDistance cells ahead from the ring instead of waiting
-  // on the chain of `next` pointers.
-  class ListWalk {
-    // Invariants: ring holds mask + 1 addresses, a power of two. The walk
-    // has recorded `recorded` cells since it started and the search has
-    // looked at `read` of them; when read <= recorded, the ones in between
-    // are at ring[i & mask] in list order, at most mask + 1 of them, and
-    // `next` is the cell after the last recorded one (null at the end).
-    const Node *next = nullptr;
-    const Node **ring = nullptr;
-    std::uint32_t mask = 0;
-    std::uint32_t recorded = 0, read = 0;
-
-  public:
-    static constexpr std::uint32_t kDistance = 16;
-
-    void attach(const Node **ringStart, std::uint32_t capacity) {
-      ring = ringStart;
-      mask = capacity - 1;
-    }
-
-    // Walks from `from`, the next cell the search will look at on the list.
-    void start(const Node *from) {
-      next = from;
-      recorded = read = 0;
-      if (from != nullptr)
-        prefetchLine(from);
-    }
-
-    // Records one more cell, unless the list is walked or the ring full.
-    void step() {
-      if (next == nullptr || recorded - read > mask)
-        return;
-      ring[recorded++ & mask] = next;
-      next = next->next;
-      if (next != nullptr)
-        prefetchLine(next);
-    }
-
-    // The search looked at one cell of the list, whose next one is `rest`.
-    void lookedAt(const Node *rest) {
-      ++read;
-      if (read < recorded) {
-        if (recorded - read > kDistance)
-          prefetchLine(ring[(read + kDistance) & mask]);
-      } else if (read > recorded) {
-        start(rest); // overtaken: it walks on from where the search is
-      }
-    }
-  };
-
   // Each cell the search looks at is a cache miss, and walking one list is a
-  // chain of them. Walk i serves the highest level of the stack that is
-  // i modulo kWalks, so the kWalks highest levels, the ones resumed next,
-  // each have one: it starts when its level is entered, or when the level
-  // kWalks above it finishes, and walks ahead while the search is busy
-  // higher up. Memory: kWalks rings of at most kRingCapacity addresses, 1 MiB
-  // (less for a graph of fewer than kRingCapacity vertices), freed with the
-  // look-ahead. Walks only read and prefetch cells of the graph, which does
-  // not change while it runs, so they change no result.
+  // chain of them. A few walks run ahead, one step per cell looked at, along
+  // lists the search will come back to, so that their misses overlap. The
+  // search tells it what it did; walks only read and prefetch cells of the
+  // graph, which does not change while it runs, so they change no result.
+  // It allocates nothing.
   class SearchLookahead {
-    static constexpr std::int32_t kWalks = 32;
-    static constexpr std::uint32_t kRingCapacity = 4096;
-    static constexpr unsigned kStepsPerLook = 4;
-    std::unique_ptr<const Node *[]> rings;
-    ListWalk walks[kWalks];
-    unsigned turn = 0;
+    static constexpr unsigned kWalks = 32;           // lists walked at once
+    static constexpr std::int32_t kLevelsBelow = 32; // where a finished level starts a walk
+    // Invariant: every walk is null or a cell of the graph under search.
+    const Node *walks[kWalks] = {};
+    unsigned started = 0, turn = 0;
 
-    static std::uint32_t ringCapacity(std::int32_t vertices) {
-      std::uint32_t capacity = 1;
-      while (capacity < kRingCapacity && capacity < static_cast<std::uint32_t>(vertices))
-        capacity *= 2;
-      return capacity;
+    void start(const Node *from) {
+      prefetchLine(from);
+      walks[started++ % kWalks] = from;
     }
 
   public:
-    explicit SearchLookahead(std::int32_t vertices) {
-      const std::uint32_t capacity = ringCapacity(vertices);
-      rings.reset(new const Node *[kWalks * capacity]);
-      for (std::int32_t i = 0; i < kWalks; ++i)
-        walks[i].attach(rings.get() + i * capacity, capacity);
-    }
+    // The search left a level for a neighbour; it resumes that level at
+    // `rest` once the neighbour is done: a walk goes down the rest.
+    void leftLevel(const Node *rest) { start(rest); }
 
-    // The search entered a vertex at stack level `level`; `head` is the
-    // first cell of its list.
-    void entered(std::int32_t level, const Node *head) { walks[level % kWalks].start(head); }
-
-    // The search looked at the cell on top of level `level`; `rest` follows.
-    void lookedAt(std::int32_t level, const Node *rest) { walks[level % kWalks].lookedAt(rest); }
-
-    // The search finished level `depth`; the levels below it remain. The
-    // level kWalks below it is now among the highest: its walk starts.
+    // The search finished a level; `depth` levels remain, stack[depth-1] on
+    // top. The level kLevelsBelow under the top is resumed after as many
+    // more levels finish: a walk starts on it, when there is one.
     void finishedLevel(const Node *const *stack, std::int32_t depth) {
-      walks[depth % kWalks].start(depth >= kWalks ? stack[depth - kWalks] : nullptr);
+      if (depth > kLevelsBelow)
+        start(stack[depth - 1 - kLevelsBelow]);
     }
 
-    // Once per cell the search looks at: a few walks take a step.
+    // Once per cell the search looks at: one walk takes one step.
     void step() {
-      for (unsigned k = 0; k < kStepsPerLook; ++k)
-        walks[turn++ % kWalks].step();
+      const Node *&at = walks[turn++ % kWalks];
+      if (at != nullptr) {
+        at = at->next;
+        prefetchLine(at);
+      }
     }
   };
 };

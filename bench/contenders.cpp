@@ -33,9 +33,7 @@ double msSince(Clock::time_point start) {
 
 // The look-ahead's empty twins: the search and the teardown without it.
 struct NoSearchLookahead {
-  explicit NoSearchLookahead(std::int32_t) {}
-  void entered(std::int32_t, const Node *) {}
-  void lookedAt(std::int32_t, const Node *) {}
+  void leftLevel(const Node *) {}
   void finishedLevel(const Node *const *, std::int32_t) {}
   void step() {}
 };

@@ -317,9 +317,7 @@ INSTANTIATE_TEST_SUITE_P(ConnectedComponent, LongPath, testing::Values(CellOp::E
 // The labelling is the search's alone: told nothing, the search labels a
 // graph as it does with its own look-ahead.
 struct SilentLookahead {
-  explicit SilentLookahead(std::int32_t) {}
-  void entered(std::int32_t, const Node *) {}
-  void lookedAt(std::int32_t, const Node *) {}
+  void leftLevel(const Node *) {}
   void finishedLevel(const Node *const *, std::int32_t) {}
   void step() {}
 };
