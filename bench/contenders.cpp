@@ -19,9 +19,10 @@
 #include <boost/graph/connected_components.hpp>
 #include <malloc.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,7 +79,7 @@ template <bool kLookahead> struct Ours {
       return labelOurs(g, std::in_place_type<NoSearchLookahead>);
   }
   static void destroy(std::unique_ptr<Graph> &g) {
-    if (!kLookahead)
+    if constexpr (!kLookahead)
       g->clear(std::in_place_type<NoTeardownLookahead>);
     g.reset();
   }
@@ -105,10 +106,6 @@ template <class BoostGraph> Labelled labelWithBoost(const BoostGraph &g) {
   return {count, std::vector<std::int32_t>(component.begin(), component.end()), ms};
 }
 
-template <class Structure> void destroyBoost(std::unique_ptr<Structure> &g) {
-  g.reset();
-}
-
 struct AdjacencyListPeer {
   using Structure = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS>;
   static std::unique_ptr<Structure> build(const EdgeList &list) {
@@ -118,7 +115,7 @@ struct AdjacencyListPeer {
     return g;
   }
   static Labelled label(const Structure &g) { return labelWithBoost(g); }
-  static void destroy(std::unique_ptr<Structure> &g) { destroyBoost(g); }
+  static void destroy(std::unique_ptr<Structure> &g) { g.reset(); }
 };
 
 // Directed, holding both directions of every edge, as an undirected
@@ -137,7 +134,7 @@ struct CompressedRowsPeer {
                                        static_cast<Structure::vertices_size_type>(list.vertices));
   }
   static Labelled label(const Structure &g) { return labelWithBoost(g); }
-  static void destroy(std::unique_ptr<Structure> &g) { destroyBoost(g); }
+  static void destroy(std::unique_ptr<Structure> &g) { g.reset(); }
 };
 
 // Builds, labels and destroys one structure, each phase timed; then times
