@@ -314,21 +314,4 @@ INSTANTIATE_TEST_SUITE_P(ConnectedComponent, LongPath, testing::Values(CellOp::E
                            return kind.param == CellOp::Edge ? "Edges" : "OneWayCells";
                          });
 
-// The labelling is the search's alone: told nothing, the search labels a
-// graph as it does with its own look-ahead.
-struct SilentLookahead {
-  void leftLevel(const Node *) {}
-  void finishedLevel(const Node *const *, std::int32_t) {}
-  void step() {}
-};
-
-TEST(SearchLookahead, LabellingDoesNotDependOnIt) {
-  Graph g(9);
-  addCells(g, {edge(0, 4), edge(4, 8), adj(2, 7), edge(5, 1), edge(8, 0), adj(6, 3)});
-  const ConnectedComponent withIt(&g, false);
-  const ConnectedComponent without(&g, false, std::in_place_type<SilentLookahead>);
-  EXPECT_EQ(componentReport(without), componentReport(withIt));
-  EXPECT_EQ(componentReport(withIt), reportOf(5, {0, 1, 2, 3, 0, 1, 4, 2, 0}));
-}
-
 } // namespace

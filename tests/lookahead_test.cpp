@@ -1,15 +1,120 @@
-// The walks that run ahead of the destructor read cells of lists not yet
-// freed, never one already freed. A walk that broke that rule would read
-// freed memory, which AddressSanitizer and valgrind's memcheck catch: these
-// tests can fail only under those (the asan preset and the memcheck run of
-// this suite). In a plain build they check only that each graph was built
-// as meant before it is destroyed.
+// The walks that run ahead of the search and of the destructor only read
+// cells and prefetch. The destructor's read lists not yet freed, never a
+// freed cell; the search's read cells of the graph and stack levels that
+// hold one. A walk that broke either rule would read freed, uninitialised
+// or foreign memory, which AddressSanitizer and valgrind's memcheck catch
+// (the asan preset and the memcheck run of this suite); the graphs below
+// drive the walks through every case. Whatever they do, the search labels
+// as it does told nothing.
 #include "test_support.hpp"
 
 #include <cstdint>
 #include <functional>
 
 namespace {
+
+// The search's look-ahead, told everything and doing nothing.
+struct SilentLookahead {
+  void leftLevel(const Node *) {}
+  void finishedLevel(const Node *const *, std::int32_t) {}
+  void step() {}
+};
+
+struct Search {
+  const char *name;
+  std::function<std::unique_ptr<Graph>()> make;
+  std::int32_t components;
+};
+void PrintTo(const Search &c, std::ostream *out) {
+  *out << c.name;
+}
+
+// The edges of a hub and a chain over n vertices: vertex 0 next to every
+// other vertex, in turn with the chain's edge to that vertex.
+std::vector<std::int32_t> hubAndChainEdges(std::int32_t n) {
+  std::vector<std::int32_t> pairs;
+  pairs.reserve(4 * static_cast<std::size_t>(n));
+  for (std::int32_t v = 1; v < n; ++v) {
+    pairs.insert(pairs.end(), {0, v});
+    if (v > 1)
+      pairs.insert(pairs.end(), {v - 1, v});
+  }
+  return pairs;
+}
+
+// Built edge by edge, the hub's cells interleave in memory with the chain's:
+// the search goes down the chain far deeper than there are walks, starts
+// walks on levels far below the top as it comes back, and ends on a long
+// scattered list of visited vertices.
+std::unique_ptr<Graph> hubAndChain() {
+  const std::vector<std::int32_t> pairs = hubAndChainEdges(3000);
+  auto g = std::make_unique<Graph>(3000);
+  addEdgesOneByOne(*g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
+  return g;
+}
+
+// Built from the edge list, each list lies in order in memory.
+std::unique_ptr<Graph> hubAndChainPlaced() {
+  const std::vector<std::int32_t> pairs = hubAndChainEdges(3000);
+  return std::make_unique<Graph>(3000, static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
+}
+
+// Vertex 0 next to 999 others, each of which holds 20 more cells back to it,
+// all scattered: every neighbour's list is read while walks run down the
+// rest of vertex 0's list, one more started at each neighbour, so that walks
+// are replaced while they are still on their list.
+std::unique_ptr<Graph> hubOfLongLists() {
+  auto g = std::make_unique<Graph>(1000);
+  for (std::int32_t v = 1; v < 1000; ++v) {
+    g->addEdge(0, v);
+    for (int k = 0; k < 20; ++k)
+      g->addAdj(v, 0);
+  }
+  return g;
+}
+
+// Stars of 1 to 40 leaves, every third leaf holding only a one-way cell to
+// its centre (which makes it a component of its own), then 15 vertices
+// alone: many searches, of every length.
+std::unique_ptr<Graph> stars() {
+  auto g = std::make_unique<Graph>(3000);
+  std::int32_t centre = 0;
+  for (std::int32_t leaves = 1; centre + leaves < 2989; leaves = leaves % 40 + 1) {
+    for (std::int32_t leaf = centre + 1; leaf <= centre + leaves; ++leaf) {
+      if (leaf % 3 == 0)
+        g->addAdj(leaf, centre);
+      else
+        g->addEdge(centre, leaf);
+    }
+    centre += leaves + 1;
+  }
+  return g;
+}
+
+class Searching : public testing::TestWithParam<Search> {};
+
+TEST_P(Searching, LabelsAsWithoutLookaheadAndReadsNothingElse) {
+  const Search &c = GetParam();
+  const std::unique_ptr<Graph> g = c.make();
+  ConnectedComponent withIt(g.get(), false);
+  const ConnectedComponent without(g.get(), false, std::in_place_type<SilentLookahead>);
+  EXPECT_EQ(withIt.getComponentCount(), c.components);
+  EXPECT_EQ(componentReport(withIt), componentReport(without));
+  // A direct search, with a look-ahead of its own, numbers the first
+  // component again.
+  withIt.init();
+  withIt.dfsCC(g.get(), 0, false);
+  for (std::int32_t v = 0; v < g->vertexCount(); ++v)
+    ASSERT_EQ(withIt.getComponentId(v, false), without.getComponentId(v, false) == 0 ? 0 : -1)
+        << "vertex " << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchLookahead, Searching,
+                         testing::Values(Search{"HubAndChain", hubAndChain, 1},
+                                         Search{"HubOfLongLists", hubOfLongLists, 1},
+                                         Search{"HubAndChainPlacedInOrder", hubAndChainPlaced, 1},
+                                         Search{"Stars", stars, 1108}),
+                         CaseName());
 
 struct Teardown {
   const char *name;
