@@ -95,16 +95,17 @@ class Searching : public testing::TestWithParam<Search> {};
 
 TEST_P(Searching, LabelsAsWithoutLookaheadAndReadsNothingElse) {
   const Search &c = GetParam();
-  const std::unique_ptr<Graph> g = c.make();
-  ConnectedComponent withIt(g.get(), false);
-  const ConnectedComponent without(g.get(), false, std::in_place_type<SilentLookahead>);
+  const std::unique_ptr<Graph> made = c.make();
+  Graph &g = *made;
+  ConnectedComponent withIt(&g, false);
+  const ConnectedComponent without(&g, false, std::in_place_type<SilentLookahead>);
   EXPECT_EQ(withIt.getComponentCount(), c.components);
   EXPECT_EQ(componentReport(withIt), componentReport(without));
   // A direct search, with a look-ahead of its own, numbers the first
   // component again.
   withIt.init();
-  withIt.dfsCC(g.get(), 0, false);
-  for (std::int32_t v = 0; v < g->vertexCount(); ++v)
+  withIt.dfsCC(&g, 0, false);
+  for (std::int32_t v = 0; v < g.vertexCount(); ++v)
     ASSERT_EQ(withIt.getComponentId(v, false), without.getComponentId(v, false) == 0 ? 0 : -1)
         << "vertex " << v;
 }
