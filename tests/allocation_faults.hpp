@@ -1,7 +1,7 @@
 // Replacements of the global operator new and delete, linked into the fault
-// injection suite only, that fail the k-th allocation on demand, count
-// the blocks alive and record the order in which blocks are handed out. They live in a file of
-// their own so that no caller sees their bodies.
+// injection suite only, that fail the k-th allocation on demand, count the
+// blocks alive and record the order in which blocks are handed out. They
+// live in a file of their own so that no caller sees their bodies.
 #pragma once
 
 // Counts the allocations from now on; the k-th fails with std::bad_alloc

@@ -1,7 +1,7 @@
 // The walks that run ahead of the search and of the destructor only read
-// cells and prefetch. The destructor's read lists not yet freed, never a
-// freed cell; the search's read cells of the graph and stack levels that
-// hold one. A walk that broke either rule would read freed, uninitialised
+// cells and prefetch. The destructor's walks read only lists not yet freed,
+// never a freed cell; the search's read only cells of the graph and stack
+// levels that hold one. A walk that broke either rule would read freed, uninitialised
 // or foreign memory, which AddressSanitizer and valgrind's memcheck catch
 // (the asan preset and the memcheck run of this suite); the graphs below
 // drive the walks through every case. Whatever they do, the search labels
