@@ -8,7 +8,9 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -343,9 +345,10 @@ public:
   ConnectedComponent(Graph *g, bool debug)
       : ConnectedComponent(g, debug, std::in_place_type<SearchLookahead>) {}
 
-  // The same labelling, each search telling a `Lookahead` of its own what
-  // it does (see SearchLookahead for what it is told); only the speed may
-  // differ.
+  // The same labelling, each search over the graph's own lists telling a
+  // `Lookahead` of its own what it does (see SearchLookahead for what it is
+  // told); only the speed may differ. With SearchLookahead, a graph whose
+  // lists lie scattered is searched over a ListSnapshot instead.
   template <class Lookahead>
   ConnectedComponent(Graph *g, bool debug, std::in_place_type_t<Lookahead>)
       : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g) {
@@ -354,21 +357,16 @@ public:
                 << std::endl;
     else
       N = g->vertexCount();
-    // Owned here until all exist, so that a failure frees the others.
+    // Owned here until the labelling is done, so that a failure frees them.
     std::unique_ptr<bool[]> visited(new bool[N]);
     std::unique_ptr<std::int32_t[]> ids(new std::int32_t[N]);
-    const SearchStack stack(new const Node *[N]);
-    wasVisited = visited.release();
-    compId = ids.release();
+    wasVisited = visited.get();
+    compId = ids.get();
     init();
-    for (std::int32_t vid = 0; vid < N; ++vid) {
-      if (!wasVisited[vid]) {
-        if (debug)
-          traceRoot(vid);
-        search<Lookahead>(graph, vid, stack.get());
-        ++componentCount;
-      }
-    }
+    if (!std::is_same_v<Lookahead, SearchLookahead> || !labelOverACopyIfItPays(debug))
+      labelEveryVertex<Lookahead>(GraphLists{graph}, debug);
+    visited.release();
+    ids.release();
   }
 
   // Owns its arrays: copying would free them twice.
@@ -412,8 +410,8 @@ public:
                 << ". Abort." << std::endl;
       return;
     }
-    const SearchStack stack(new const Node *[N]);
-    search<SearchLookahead>(g, vid, stack.get());
+    const std::unique_ptr<GraphLists::Cursor[]> stack(new GraphLists::Cursor[N]);
+    search<SearchLookahead>(GraphLists{g}, vid, stack.get());
   }
 
   // Writes the component report: the count, a rule, then "(v : number)" for
@@ -465,37 +463,63 @@ private:
   std::int32_t *compId;
   Graph *graph;
 
-  // The search's explicit stack: for each vertex entered and not yet
-  // finished, the next cell of its list to look at. Its levels are distinct
-  // vertices, so N of them are enough. It lives only while searches run.
-  using SearchStack = std::unique_ptr<const Node *[]>;
-
   void traceRoot(std::int32_t vid) const {
     std::cout << "dfs(): checking components for vid = " << vid << std::endl;
   }
 
+  // Labels every vertex over a ListSnapshot of the graph if copying pays
+  // for it; returns whether it did. Kept out of line: inlined beside the
+  // search over the graph's own lists, it cost that search's loop over the
+  // roots a third on a graph without edges.
+  [[gnu::noinline]] bool labelOverACopyIfItPays(bool debug) {
+    if (!ListSnapshot::pays(graph))
+      return false;
+    labelEveryVertex<ListSnapshot::Lookahead>(ListSnapshot(*graph), debug);
+    return true;
+  }
+
+  // Searches from every vertex not yet reached, in increasing order, one
+  // component each, over `lists`, which hold the graph's lists.
+  template <class Lookahead, class Lists> void labelEveryVertex(const Lists &lists, bool debug) {
+    // The search's explicit stack: for each vertex entered and not yet
+    // finished, the next cell of its list to look at. Its levels are
+    // distinct vertices, so N of them are enough.
+    const std::unique_ptr<typename Lists::Cursor[]> stack(new typename Lists::Cursor[N]);
+    for (std::int32_t vid = 0; vid < N; ++vid) {
+      if (!wasVisited[vid]) {
+        if (debug)
+          traceRoot(vid);
+        search<Lookahead>(lists, vid, stack.get());
+        ++componentCount;
+      }
+    }
+  }
+
   // Marks `vid` as part of the component under search; returns its list.
-  const Node *enter(Graph *g, std::int32_t vid) {
+  template <class Lists> typename Lists::Cursor enter(const Lists &lists, std::int32_t vid) {
     assert(vid >= 0 && vid < N);
     wasVisited[vid] = true;
     compId[vid] = componentCount;
-    return g->getAdjVertices(vid);
+    return lists.head(vid);
   }
 
-  // The search itself, from vid, one of the N vertices, over g, of at most N
-  // vertices, on a stack of N levels. Cells are followed in list order, each
-  // to its full depth before the next, as a recursive search would.
-  template <class Lookahead> void search(Graph *g, std::int32_t vid, const Node **stack) {
-    assert(g != nullptr && g->vertexCount() <= N && vid >= 0 && vid < N && stack != nullptr);
-    const Node *first = enter(g, vid);
+  // The search itself, from vid, one of the N vertices, over the lists of a
+  // graph of at most N vertices, on a stack of N levels. Cells are followed
+  // in list order, each to its full depth before the next, as a recursive
+  // search would.
+  template <class Lookahead, class Lists>
+  void search(const Lists &lists, std::int32_t vid, typename Lists::Cursor *stack) {
+    assert(vid >= 0 && vid < N && stack != nullptr);
+    using Cursor = typename Lists::Cursor;
+    const Cursor first = enter(lists, vid);
     if (first == nullptr)
       return;
     std::int32_t depth = 0;
     stack[depth++] = first;
     Lookahead lookahead;
     while (depth > 0) {
-      const Node *cell = stack[depth - 1];
-      const Node *rest = cell->next;
+      const Cursor cell = stack[depth - 1];
+      const Cursor rest = Lists::next(cell);
       // Move this level on, or finish it, then descend: the level resumes at
       // its rest once the neighbour is done.
       if (rest != nullptr) {
@@ -504,8 +528,9 @@ private:
         --depth;
         lookahead.finishedLevel(stack, depth);
       }
-      if (!wasVisited[cell->id]) {
-        if (const Node *head = enter(g, cell->id)) {
+      const std::int32_t neighbour = Lists::id(cell);
+      if (!wasVisited[neighbour]) {
+        if (const Cursor head = enter(lists, neighbour)) {
           assert(depth < N);
           if (rest != nullptr)
             lookahead.leftLevel(rest);
@@ -515,6 +540,103 @@ private:
       lookahead.step();
     }
   }
+
+  // The graph's own lists, read where they lie; a cursor is a cell.
+  struct GraphLists {
+    const Graph *graph; // not null, at most N vertices
+    using Cursor = const Node *;
+    Cursor head(std::int32_t vid) const { return graph->getAdjVertices(vid); }
+    static Cursor next(Cursor cell) { return cell->next; }
+    static std::int32_t id(Cursor cell) { return cell->id; }
+  };
+
+  // A copy of a graph's lists, each as a run of its ids in list order. Where
+  // the cells lie scattered, the search waits on one cache miss a cell, one
+  // at a time; the copy is taken by kWalks walks at once, so that their
+  // misses overlap, and the search then reads each list in order. It takes
+  // 4 bytes a cell, 4 a list that has cells and 8 a vertex (the runs grow
+  // by doubling, so up to twice that for the cells), freed with it; the
+  // graph must not change while it lives.
+  class ListSnapshot {
+    static constexpr unsigned kWalks = 16;          // lists copied at once
+    static constexpr std::int32_t kEndOfList = -1;  // ends every run
+    static constexpr std::uint64_t kNoList = ~0ull; // where an empty list is
+    // Invariant: runs[w] holds the runs walk w copied, one after another,
+    // each ended by kEndOfList. whereList[v] is kNoList when v's list is
+    // empty, else w + kWalks * (the offset of v's run in runs[w]).
+    std::vector<std::int32_t> runs[kWalks];
+    std::unique_ptr<std::uint64_t[]> whereList;
+
+  public:
+    using Cursor = const std::int32_t *;
+
+    explicit ListSnapshot(const Graph &g) : whereList(new std::uint64_t[g.vertexCount()]) {
+      const Node *walks[kWalks] = {}; // the cell each walk copies next
+      std::int32_t nextList = 0;
+      unsigned copying = 0; // walks on a list
+      for (unsigned w = 0; nextList < g.vertexCount() || copying > 0; w = (w + 1) % kWalks) {
+        if (walks[w] != nullptr) {
+          runs[w].push_back(walks[w]->id);
+          walks[w] = walks[w]->next;
+          prefetchLine(walks[w]);
+          if (walks[w] == nullptr) {
+            runs[w].push_back(kEndOfList);
+            --copying;
+          }
+        } else if (nextList < g.vertexCount()) {
+          walks[w] = g.getAdjVertices(nextList);
+          whereList[nextList++] = walks[w] == nullptr ? kNoList : w + kWalks * runs[w].size();
+          if (walks[w] != nullptr) {
+            prefetchLine(walks[w]);
+            ++copying;
+          }
+        }
+      }
+    }
+
+    // Whether copying pays for graph g: whether g has at least
+    // kSmallestGraph vertices and, in a sample of its lists, most cells lie
+    // more than a page from the cell before them. A smaller graph is
+    // searched mostly in cache, lists placed in order are read faster where
+    // they lie, and a graph with hardly a list of two cells has little to
+    // copy.
+    static bool pays(const Graph *g) {
+      constexpr std::int32_t kSmallestGraph = 4096;
+      if (g == nullptr || g->vertexCount() < kSmallestGraph)
+        return false;
+      constexpr std::int64_t kListsSampled = 64, kCellsEach = 8, kPage = 4096;
+      std::int64_t pairs = 0, far = 0;
+      for (std::int64_t i = 0; i < kListsSampled; ++i) {
+        const Node *cell =
+            g->getAdjVertices(static_cast<std::int32_t>(i * g->vertexCount() / kListsSampled));
+        for (std::int64_t k = 0; k < kCellsEach && cell != nullptr && cell->next != nullptr;
+             ++k, cell = cell->next) {
+          const auto at = reinterpret_cast<std::uintptr_t>(cell),
+                     then = reinterpret_cast<std::uintptr_t>(cell->next);
+          ++pairs;
+          far += (at > then ? at - then : then - at) > kPage;
+        }
+      }
+      return 2 * far > pairs;
+    }
+
+    ListSnapshot(const ListSnapshot &) = delete;
+    ListSnapshot &operator=(const ListSnapshot &) = delete;
+
+    Cursor head(std::int32_t vid) const {
+      const std::uint64_t where = whereList[vid];
+      return where == kNoList ? nullptr : runs[where % kWalks].data() + where / kWalks;
+    }
+    static Cursor next(Cursor cell) { return cell[1] == kEndOfList ? nullptr : cell + 1; }
+    static std::int32_t id(Cursor cell) { return *cell; }
+
+    // The copy is the look-ahead: the search is told nothing.
+    struct Lookahead {
+      void leftLevel(Cursor) {}
+      void finishedLevel(const Cursor *, std::int32_t) {}
+      void step() {}
+    };
+  };
 
   // Each cell the search looks at is a cache miss, and walking one list is a
   // chain of them. A few walks run ahead, one step per cell looked at, along
