@@ -150,6 +150,30 @@ void labelFiveVertices(const std::function<void(const ConnectedComponent &)> &us
   use(cc);
 }
 
+// 4,995 vertices in 999 cycles of 1 to 9 vertices in turn (a self-loop, a
+// double edge, then rings), with their edges added in a shuffled order:
+// every list lies scattered in memory. Built once, before the tests run, so
+// that no allocation of its own is counted.
+std::vector<std::int32_t> cycleEdges(std::int32_t n) {
+  std::vector<std::int32_t> pairs;
+  for (std::int32_t first = 0, length = 1; first + length <= n;
+       first += length, length = length % 9 + 1)
+    for (std::int32_t i = 0; i < length; ++i)
+      pairs.insert(pairs.end(), {first + i, first + (i + 1) % length});
+  return pairs;
+}
+Graph &scatteredCycles() {
+  static Graph g(4995);
+  static const bool built = [] {
+    const std::vector<std::int32_t> pairs = cycleEdges(g.vertexCount());
+    addEdgesShuffled(g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 5);
+    return true;
+  }();
+  (void)built;
+  return g;
+}
+[[maybe_unused]] const Graph &builtBeforeTheTests = scatteredCycles();
+
 class FailingConstructions : public testing::TestWithParam<Construction> {};
 
 TEST_P(FailingConstructions, LeakNothingThenBuildTheSame) {
@@ -166,22 +190,37 @@ TEST_P(FailingConstructions, LeakNothingThenBuildTheSame) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllOrNothing, FailingConstructions,
-    testing::Values(Construction{"Graph", [] { Graph g(7); }, nullptr, nullptr},
-                    fromEdgeList("GraphFromEdgeList", 5, 4, kEdges),
-                    fromEdgeList("GraphFromEdgeListWithBadPairs", 5, 4, kWithBadPairs),
-                    fromEdgeList("GraphFromOnlyBadPairs", 5, 2, kOnlyBadPairs),
-                    Construction{
-                        "ConnectedComponent", [] { labelFiveVertices([](const auto &) {}); },
-                        [] {
-                          std::string report;
-                          labelFiveVertices([&](const auto &cc) { report = componentReport(cc); });
-                          return report;
-                        },
-                        [] {
-                          return std::string("3 Components ( vertex id:component id)\n"
-                                             "--------------------------------------------\n"
-                                             "(0 : 0)\n(1 : 0)\n(2 : 1)\n(3 : 2)\n(4 : 1)\n");
-                        }}),
+    testing::Values(
+        Construction{"Graph", [] { Graph g(7); }, nullptr, nullptr},
+        fromEdgeList("GraphFromEdgeList", 5, 4, kEdges),
+        fromEdgeList("GraphFromEdgeListWithBadPairs", 5, 4, kWithBadPairs),
+        fromEdgeList("GraphFromOnlyBadPairs", 5, 2, kOnlyBadPairs),
+        Construction{"ConnectedComponent", [] { labelFiveVertices([](const auto &) {}); },
+                     [] {
+                       std::string report;
+                       labelFiveVertices([&](const auto &cc) { report = componentReport(cc); });
+                       return report;
+                     },
+                     [] {
+                       return std::string("3 Components ( vertex id:component id)\n"
+                                          "--------------------------------------------\n"
+                                          "(0 : 0)\n(1 : 0)\n(2 : 1)\n(3 : 2)\n(4 : 1)\n");
+                     }},
+        Construction{"ConnectedComponentOfScatteredLists",
+                     [] { const ConnectedComponent cc(&scatteredCycles(), false); },
+                     [] {
+                       const ConnectedComponent cc(&scatteredCycles(), false);
+                       return componentReport(cc);
+                     },
+                     [] {
+                       std::string report = "999 Components ( vertex id:component "
+                                            "id)\n--------------------------------------------\n";
+                       std::int32_t v = 0;
+                       for (std::int32_t c = 0; c < 999; ++c)
+                         for (std::int32_t i = 0; i <= c % 9; ++i, ++v)
+                           report += "(" + std::to_string(v) + " : " + std::to_string(c) + ")\n";
+                       return report;
+                     }}),
     CaseName());
 
 // Without edges the edge-list constructor asks for what Graph(n) asks for,
@@ -189,6 +228,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EdgeListConstructor, WithoutEdgesAllocatesOnlyTheHeads) {
   EXPECT_EQ(runFailing(0, [] { Graph g(1000, 0, kEdges); }).allocations, 1);
   EXPECT_EQ(runFailing(0, [] { Graph g(1000, 0, nullptr); }).allocations, 1);
+}
+
+// Labelling copies the lists first only where their cells lie scattered:
+// from the same edges, placed in order, it allocates its 3 arrays alone.
+TEST(ConnectedComponentAllocations, CopyOnlyListsThatLieScattered) {
+  Graph &scattered = scatteredCycles();
+  const std::vector<std::int32_t> pairs = cycleEdges(scattered.vertexCount());
+  Graph inOrder(scattered.vertexCount(), static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
+  const auto label = [](Graph &g) { return [&g] { const ConnectedComponent cc(&g, false); }; };
+  EXPECT_EQ(runFailing(0, label(inOrder)).allocations, 3);
+  EXPECT_GT(runFailing(0, label(scattered)).allocations, 3);
 }
 
 // The edge-list constructor allocates the cells list by list, vertex 0

@@ -59,6 +59,16 @@ std::unique_ptr<Graph> hubAndChainPlaced() {
   return std::make_unique<Graph>(3000, static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
 }
 
+// The same over 5,000 vertices, its edges added in a shuffled order: every
+// list lies scattered, so the labelling copies the lists before searching,
+// one walk copying the hub's while the others copy the rest.
+std::unique_ptr<Graph> hubAndChainScattered() {
+  const std::vector<std::int32_t> pairs = hubAndChainEdges(5000);
+  auto g = std::make_unique<Graph>(5000);
+  addEdgesShuffled(*g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 14);
+  return g;
+}
+
 // Vertex 0 next to 999 others, each of which holds 20 more cells back to it,
 // all scattered: every neighbour's list is read while walks run down the
 // rest of vertex 0's list, one more started at each neighbour, so that walks
@@ -114,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(SearchLookahead, Searching,
                          testing::Values(Search{"HubAndChain", hubAndChain, 1},
                                          Search{"HubOfLongLists", hubOfLongLists, 1},
                                          Search{"HubAndChainPlacedInOrder", hubAndChainPlaced, 1},
+                                         Search{"HubAndChainScattered", hubAndChainScattered, 1},
                                          Search{"Stars", stars, 1108}),
                          CaseName());
 

@@ -45,8 +45,11 @@ TEST_P(RandomGraphs, LabellingMatchesTheReference) {
   std::mt19937 rng(GetParam());
   auto below = [&rng](std::uint32_t bound) { return static_cast<std::int32_t>(rng() % bound); };
   // Mostly small graphs, where self-loops and repeats are common; every
-  // tenth one larger, for deeper searches.
-  const std::int32_t n = GetParam() % 10 == 0 ? 500 + below(1500) : below(40);
+  // tenth one larger, for deeper searches, and as many past 4,096 vertices,
+  // whose lists, added in random order, lie scattered and are copied before
+  // the search.
+  const std::uint32_t size = GetParam() % 10;
+  const std::int32_t n = size == 0 ? 500 + below(1500) : size == 5 ? 4096 + below(4096) : below(40);
   const std::int32_t cells = n == 0 ? 0 : below(2 * n + 1);
   std::vector<CellOp> ops;
   ops.reserve(static_cast<std::size_t>(cells));

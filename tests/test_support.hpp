@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <iostream>
+#include <numeric>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +46,17 @@ inline void addCells(Graph &g, const std::vector<CellOp> &ops) {
 inline void addEdgesOneByOne(Graph &g, std::int32_t count, const std::int32_t *pairs) {
   for (std::int64_t i = 0; i < count; ++i)
     g.addEdge(pairs[2 * i], pairs[2 * i + 1]);
+}
+
+// addEdge for each of the `count` pairs in an order shuffled from `seed`,
+// so that consecutive cells of a list lie far apart in memory.
+inline void addEdgesShuffled(Graph &g, std::int32_t count, const std::int32_t *pairs,
+                             std::uint32_t seed) {
+  std::vector<std::int32_t> order(static_cast<std::size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+  for (const std::int32_t i : order)
+    g.addEdge(pairs[2 * std::int64_t{i}], pairs[2 * std::int64_t{i} + 1]);
 }
 
 // Sends std::cout to a buffer for the capture's lifetime.
