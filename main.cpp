@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -138,11 +139,23 @@ public:
   }
 
   // Frees every cell, vertex 0's list first, each list from its head: every
-  // list is then empty and the edge count 0. `Lookahead` is told of each
-  // cell before it is freed (the overload without it uses the graph's own).
-  void clear() { clear(std::in_place_type<TeardownLookahead>); }
+  // list is then empty and the edge count 0. `Lookahead`, made from the
+  // graph before any cell is freed, is told of each cell before it is freed
+  // (the overload without it uses the graph's own: a RecordedTeardown where
+  // that pays and its record can be had, else a TeardownLookahead).
+  void clear() {
+    if (listsLieScattered() && hasLongLists()) {
+      try {
+        clear(std::in_place_type<RecordedTeardown>);
+        return;
+      } catch (const std::bad_alloc &) {
+        // No record: nothing is freed yet, and the walks need no memory.
+      }
+    }
+    clear(std::in_place_type<TeardownLookahead>);
+  }
   template <class Lookahead> void clear(std::in_place_type_t<Lookahead>) {
-    Lookahead lookahead(adj, p_vertexCount);
+    Lookahead lookahead(*this);
     for (std::int32_t v = 0; v < p_vertexCount; ++v) {
       Node *cell = adj[v];
       adj[v] = nullptr;
@@ -222,6 +235,83 @@ public:
     }
   }
 
+  // Whether the cells lie scattered over the heap rather than list by list:
+  // whether, of the cells after the first in 64 lists spread evenly over
+  // the vertices (8 read in each), most lie more than a page from the cell
+  // before them. A graph of fewer than 4,096 vertices, which the caches
+  // mostly hold, never counts. The look-ahead chooses its way by it.
+  bool listsLieScattered() const {
+    if (p_vertexCount < 4096)
+      return false;
+    constexpr std::int64_t kListsSampled = 64, kCellsEach = 8, kPage = 4096;
+    std::int64_t pairs = 0, far = 0;
+    for (std::int64_t i = 0; i < kListsSampled; ++i) {
+      const Node *cell = adj[i * p_vertexCount / kListsSampled];
+      for (std::int64_t k = 0; k < kCellsEach && cell != nullptr && cell->next != nullptr;
+           ++k, cell = cell->next) {
+        const auto at = reinterpret_cast<std::uintptr_t>(cell),
+                   then = reinterpret_cast<std::uintptr_t>(cell->next);
+        ++pairs;
+        far += (at > then ? at - then : then - at) > kPage;
+      }
+    }
+    return 2 * far > pairs;
+  }
+
+  // A copy of every list, each as a run of one Value a cell, what
+  // `project` gives for the cell, in list order, ended by `endOfList`,
+  // which no cell gives. On scattered cells reading a list is a chain of
+  // cache misses; kWalks walks copy lists at once, so that their misses
+  // overlap. It takes sizeof(Value) for every cell and every list that has
+  // cells, the runs growing by doubling (up to twice that while they grow),
+  // and 8 bytes a vertex. A failed allocation propagates and leaves nothing.
+  // The graph must not change while the copy is in use.
+  template <class Value> class ListCopy {
+    static constexpr unsigned kWalks = 16;          // lists copied at once
+    static constexpr std::uint64_t kNoList = ~0ull; // where an empty list is
+    // Invariant: runs[w] holds the runs walk w copied, one after another.
+    // whereList[v] is kNoList when v's list is empty, else
+    // w + kWalks * (the offset of v's run in runs[w]).
+    std::vector<Value> runs[kWalks];
+    std::unique_ptr<std::uint64_t[]> whereList;
+
+  public:
+    template <class Project>
+    ListCopy(const Graph &g, Project project, Value endOfList)
+        : whereList(new std::uint64_t[g.p_vertexCount]) {
+      const Node *walks[kWalks] = {}; // the cell each walk copies next
+      std::int32_t nextList = 0;
+      unsigned copying = 0; // walks on a list
+      for (unsigned w = 0; nextList < g.p_vertexCount || copying > 0; w = (w + 1) % kWalks) {
+        if (walks[w] != nullptr) {
+          runs[w].push_back(project(walks[w]));
+          walks[w] = walks[w]->next;
+          prefetchLine(walks[w]);
+          if (walks[w] == nullptr) {
+            runs[w].push_back(endOfList);
+            --copying;
+          }
+        } else if (nextList < g.p_vertexCount) {
+          walks[w] = g.adj[nextList];
+          whereList[nextList++] = walks[w] == nullptr ? kNoList : w + kWalks * runs[w].size();
+          if (walks[w] != nullptr) {
+            prefetchLine(walks[w]);
+            ++copying;
+          }
+        }
+      }
+    }
+
+    ListCopy(const ListCopy &) = delete;
+    ListCopy &operator=(const ListCopy &) = delete;
+
+    // The run of vertex `vid`'s list; null when the list is empty.
+    const Value *run(std::int32_t vid) const {
+      const std::uint64_t where = whereList[vid];
+      return where == kNoList ? nullptr : runs[where % kWalks].data() + where / kWalks;
+    }
+  };
+
 private:
   // Invariants: adj holds p_vertexCount heads, null for an empty list; every
   // cell is a separate heap object reachable from exactly one head, every list
@@ -262,6 +352,17 @@ private:
                 << std::endl;
   }
 
+  // glibc's malloc keeps the size of the following block in the 8 bytes
+  // just past a cell's block, 8 bytes after the Node itself, and reads it
+  // when the cell is freed to a fast bin. With another allocator this
+  // fetches an unrelated line: a wasted fetch, never a fault.
+  static void prefetchFollowingBlockSize(const Node *cell) {
+    // Past the cell itself, so computed as an integer; only prefetched.
+    const std::uintptr_t size = reinterpret_cast<std::uintptr_t>(cell) + sizeof(Node) + 8;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    prefetchLine(reinterpret_cast<const void *>(size), true);
+  }
+
   // Walking one list is a chain of cache misses. During teardown, a few walks
   // run ahead over the lists of the vertices to be freed next, a step or two
   // per cell freed, so that the misses of several lists overlap.
@@ -283,17 +384,6 @@ private:
     std::int32_t nextToWalk = 0;
     std::int32_t listBeingFreed = -1;
     unsigned turn = 0;
-
-    // glibc's malloc keeps the size of the following block in the 8 bytes
-    // just past a cell's block, 8 bytes after the Node itself, and reads it
-    // when the cell is freed to a fast bin. With another allocator this
-    // fetches an unrelated line: a wasted fetch, never a fault.
-    static void prefetchFollowingBlockSize(const Node *cell) {
-      // Past the cell itself, so computed as an integer; only prefetched.
-      const std::uintptr_t size = reinterpret_cast<std::uintptr_t>(cell) + sizeof(Node) + 8;
-      // NOLINTNEXTLINE(performance-no-int-to-ptr)
-      prefetchLine(reinterpret_cast<const void *>(size), true);
-    }
 
     // One step of one walk, while vertex `freeing`'s list is being freed. A
     // walk that has ended, or whose list is no longer ahead, starts on the
@@ -319,8 +409,7 @@ private:
     }
 
   public:
-    TeardownLookahead(Node *const *listHeads, std::int32_t vertices)
-        : heads(listHeads), vertexCount(vertices) {}
+    explicit TeardownLookahead(const Graph &g) : heads(g.adj), vertexCount(g.p_vertexCount) {}
 
     // Called before each cell of vertex `freeing`'s list is freed, vertices
     // before it being freed already: one walk takes a step, and one more as
@@ -332,6 +421,70 @@ private:
       }
       advanceOneWalk(freeing);
     }
+  };
+
+  // Whether at least 4 of 256 lists spread evenly over the vertices hold
+  // more than 64 cells: lists long enough that walks started a few lists
+  // ahead of the teardown reach them too late.
+  bool hasLongLists() const {
+    if (p_vertexCount == 0)
+      return false;
+    constexpr std::int64_t kListsSampled = 256, kLong = 64, kEnough = 4;
+    std::int64_t longLists = 0;
+    for (std::int64_t i = 0; i < kListsSampled && longLists < kEnough; ++i) {
+      std::int64_t cells = 0;
+      for (const Node *cell = adj[i * p_vertexCount / kListsSampled];
+           cell != nullptr && cells <= kLong; cell = cell->next)
+        ++cells;
+      longLists += cells > kLong;
+    }
+    return longLists >= kEnough;
+  }
+
+  // A teardown that first records the address of every cell, in the order
+  // they will be freed, then prefetches each kLead cells before it is
+  // freed, with its block-size word. Where long lists lie scattered, a walk
+  // along one cannot get ahead of the teardown; the record, copied many
+  // lists at once, can. It takes what a ListCopy of addresses takes.
+  class RecordedTeardown {
+    static constexpr std::int32_t kLead = 64; // cells prefetched ahead
+    // Invariant: `ahead` points into the run of list `aheadList`, kLead
+    // cells past the cell being freed, or is null past the last cell.
+    const ListCopy<const Node *> record;
+    const std::int32_t vertexCount;
+    std::int32_t aheadList = 0;
+    const Node *const *ahead = nullptr;
+
+    // Moves `ahead` to the first run from list `aheadList` on.
+    void findRun() {
+      ahead = nullptr;
+      while (aheadList < vertexCount && (ahead = record.run(aheadList)) == nullptr)
+        ++aheadList;
+    }
+
+    void advance() {
+      if (ahead == nullptr)
+        return;
+      prefetchLine(*ahead, true);
+      prefetchFollowingBlockSize(*ahead);
+      if (*++ahead == nullptr) {
+        ++aheadList;
+        findRun();
+      }
+    }
+
+  public:
+    explicit RecordedTeardown(const Graph &g)
+        : record(
+              g, [](const Node *cell) { return cell; }, nullptr),
+          vertexCount(g.p_vertexCount) {
+      findRun();
+      for (std::int32_t i = 0; i < kLead; ++i)
+        advance();
+    }
+
+    // Called before each cell is freed, in the order of the record.
+    void step(std::int32_t) { advance(); }
   };
 };
 
@@ -472,7 +625,7 @@ private:
   // search over the graph's own lists, it cost that search's loop over the
   // roots a third on a graph without edges.
   [[gnu::noinline]] bool labelOverACopyIfItPays(bool debug) {
-    if (!ListSnapshot::pays(graph))
+    if (graph == nullptr || !graph->listsLieScattered())
       return false;
     labelEveryVertex<ListSnapshot::Lookahead>(ListSnapshot(*graph), debug);
     return true;
@@ -550,83 +703,23 @@ private:
     static std::int32_t id(Cursor cell) { return cell->id; }
   };
 
-  // A copy of a graph's lists, each as a run of its ids in list order. Where
-  // the cells lie scattered, the search waits on one cache miss a cell, one
-  // at a time; the copy is taken by kWalks walks at once, so that their
-  // misses overlap, and the search then reads each list in order. It takes
-  // 4 bytes a cell, 4 a list that has cells and 8 a vertex (the runs grow
-  // by doubling, so up to twice that for the cells), freed with it; the
-  // graph must not change while it lives.
+  // A copy of a graph's lists as runs of ids, for graphs whose cells lie
+  // scattered: the search then reads each list in order, from runs copied
+  // many lists at once, instead of waiting on one cache miss a cell. It
+  // takes what a ListCopy of ids takes; the graph must not change while it
+  // lives.
   class ListSnapshot {
-    static constexpr unsigned kWalks = 16;          // lists copied at once
-    static constexpr std::int32_t kEndOfList = -1;  // ends every run
-    static constexpr std::uint64_t kNoList = ~0ull; // where an empty list is
-    // Invariant: runs[w] holds the runs walk w copied, one after another,
-    // each ended by kEndOfList. whereList[v] is kNoList when v's list is
-    // empty, else w + kWalks * (the offset of v's run in runs[w]).
-    std::vector<std::int32_t> runs[kWalks];
-    std::unique_ptr<std::uint64_t[]> whereList;
+    static constexpr std::int32_t kEndOfList = -1;
+    const Graph::ListCopy<std::int32_t> copy;
 
   public:
     using Cursor = const std::int32_t *;
 
-    explicit ListSnapshot(const Graph &g) : whereList(new std::uint64_t[g.vertexCount()]) {
-      const Node *walks[kWalks] = {}; // the cell each walk copies next
-      std::int32_t nextList = 0;
-      unsigned copying = 0; // walks on a list
-      for (unsigned w = 0; nextList < g.vertexCount() || copying > 0; w = (w + 1) % kWalks) {
-        if (walks[w] != nullptr) {
-          runs[w].push_back(walks[w]->id);
-          walks[w] = walks[w]->next;
-          prefetchLine(walks[w]);
-          if (walks[w] == nullptr) {
-            runs[w].push_back(kEndOfList);
-            --copying;
-          }
-        } else if (nextList < g.vertexCount()) {
-          walks[w] = g.getAdjVertices(nextList);
-          whereList[nextList++] = walks[w] == nullptr ? kNoList : w + kWalks * runs[w].size();
-          if (walks[w] != nullptr) {
-            prefetchLine(walks[w]);
-            ++copying;
-          }
-        }
-      }
-    }
+    explicit ListSnapshot(const Graph &g)
+        : copy(
+              g, [](const Node *cell) { return cell->id; }, kEndOfList) {}
 
-    // Whether copying pays for graph g: whether g has at least
-    // kSmallestGraph vertices and, in a sample of its lists, most cells lie
-    // more than a page from the cell before them. A smaller graph is
-    // searched mostly in cache, lists placed in order are read faster where
-    // they lie, and a graph with hardly a list of two cells has little to
-    // copy.
-    static bool pays(const Graph *g) {
-      constexpr std::int32_t kSmallestGraph = 4096;
-      if (g == nullptr || g->vertexCount() < kSmallestGraph)
-        return false;
-      constexpr std::int64_t kListsSampled = 64, kCellsEach = 8, kPage = 4096;
-      std::int64_t pairs = 0, far = 0;
-      for (std::int64_t i = 0; i < kListsSampled; ++i) {
-        const Node *cell =
-            g->getAdjVertices(static_cast<std::int32_t>(i * g->vertexCount() / kListsSampled));
-        for (std::int64_t k = 0; k < kCellsEach && cell != nullptr && cell->next != nullptr;
-             ++k, cell = cell->next) {
-          const auto at = reinterpret_cast<std::uintptr_t>(cell),
-                     then = reinterpret_cast<std::uintptr_t>(cell->next);
-          ++pairs;
-          far += (at > then ? at - then : then - at) > kPage;
-        }
-      }
-      return 2 * far > pairs;
-    }
-
-    ListSnapshot(const ListSnapshot &) = delete;
-    ListSnapshot &operator=(const ListSnapshot &) = delete;
-
-    Cursor head(std::int32_t vid) const {
-      const std::uint64_t where = whereList[vid];
-      return where == kNoList ? nullptr : runs[where % kWalks].data() + where / kWalks;
-    }
+    Cursor head(std::int32_t vid) const { return copy.run(vid); }
     static Cursor next(Cursor cell) { return cell[1] == kEndOfList ? nullptr : cell + 1; }
     static std::int32_t id(Cursor cell) { return *cell; }
 

@@ -39,7 +39,7 @@ struct NoSearchLookahead {
   void step() {}
 };
 struct NoTeardownLookahead {
-  NoTeardownLookahead(Node *const *, std::int32_t) {}
+  explicit NoTeardownLookahead(const Graph &) {}
   void step(std::int32_t) {}
 };
 
