@@ -241,6 +241,50 @@ TEST(ConnectedComponentAllocations, CopyOnlyListsThatLieScattered) {
   EXPECT_GT(runFailing(0, label(scattered)).allocations, 3);
 }
 
+// 8,192 vertices in stars: each 32nd vertex a centre with 100 cells to the
+// 31 after it, edges added in a shuffled order, so that long lists lie
+// scattered.
+std::unique_ptr<Graph> scatteredStars() {
+  std::vector<std::int32_t> pairs;
+  for (std::int32_t centre = 0; centre < 8192; centre += 32)
+    for (std::int32_t k = 0; k < 100; ++k)
+      pairs.insert(pairs.end(), {centre, centre + 1 + k % 31});
+  auto g = std::make_unique<Graph>(8192);
+  addEdgesShuffled(*g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 32);
+  return g;
+}
+
+// The destructor never throws: where long lists lie scattered it first
+// records every cell, and when that record cannot be had it frees with its
+// walks alone. Either way every block goes.
+TEST(GraphDestructor, FreesEverythingWhicheverAllocationFails) {
+  long recordAllocations = 0;
+  for (long k = 1;; ++k) {
+    const long blocksBefore = liveBlocks();
+    std::unique_ptr<Graph> g = scatteredStars();
+    const Outcome outcome = runFailing(k, [&g] { g.reset(); });
+    EXPECT_FALSE(outcome.threw);
+    EXPECT_EQ(liveBlocks(), blocksBefore) << "allocation " << k << " failing leaks";
+    if (outcome.allocations < k) {
+      recordAllocations = outcome.allocations;
+      break;
+    }
+  }
+  EXPECT_GT(recordAllocations, 0) << "the record was not taken";
+}
+
+// Lists that lie in order, or short scattered ones, are freed with the walks
+// alone, which allocate nothing.
+TEST(GraphDestructor, AllocatesNothingWhereItsWalksAreEnough) {
+  const std::vector<std::int32_t> pairs = cycleEdges(4995);
+  const auto count = static_cast<std::int32_t>(pairs.size() / 2);
+  auto placed = std::make_unique<Graph>(4995, count, pairs.data());
+  auto shortScattered = std::make_unique<Graph>(4995);
+  addEdgesShuffled(*shortScattered, count, pairs.data(), 5);
+  EXPECT_EQ(runFailing(0, [&placed] { placed.reset(); }).allocations, 0);
+  EXPECT_EQ(runFailing(0, [&shortScattered] { shortScattered.reset(); }).allocations, 0);
+}
+
 // The edge-list constructor allocates the cells list by list, vertex 0
 // first, each list head first: walking the lists from their heads meets
 // the cells in the order they were allocated.
