@@ -263,8 +263,9 @@ public:
   // which no cell gives. On scattered cells reading a list is a chain of
   // cache misses; kWalks walks copy lists at once, so that their misses
   // overlap. It takes sizeof(Value) for every cell and every list that has
-  // cells, the runs growing by doubling (up to twice that while they grow),
-  // and 8 bytes a vertex. A failed allocation propagates and leaves nothing.
+  // cells, plus 8 bytes a vertex; the runs grow by doubling, so they may
+  // hold up to twice the first figure, three times while one grows. A
+  // failed allocation propagates and leaves nothing.
   // The graph must not change while the copy is in use.
   template <class Value> class ListCopy {
     static constexpr unsigned kWalks = 16;          // lists copied at once
@@ -473,11 +474,11 @@ private:
       }
     }
 
+    static const Node *addressOf(const Node *cell) { return cell; }
+
   public:
     explicit RecordedTeardown(const Graph &g)
-        : record(
-              g, [](const Node *cell) { return cell; }, nullptr),
-          vertexCount(g.p_vertexCount) {
+        : record(g, addressOf, nullptr), vertexCount(g.p_vertexCount) {
       findRun();
       for (std::int32_t i = 0; i < kLead; ++i)
         advance();

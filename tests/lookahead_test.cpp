@@ -1,11 +1,13 @@
-// The walks that run ahead of the search and of the destructor only read
-// cells and prefetch. The destructor's walks read only lists not yet freed,
-// never a freed cell; the search's read only cells of the graph and stack
-// levels that hold one. A walk that broke either rule would read freed, uninitialised
-// or foreign memory, which AddressSanitizer and valgrind's memcheck catch
-// (the asan preset and the memcheck run of this suite); the graphs below
-// drive the walks through every case. Whatever they do, the search labels
-// as it does told nothing.
+// The look-ahead of the search and of the destructor only reads cells and
+// prefetches. The destructor's walks read only lists not yet freed, never a
+// freed cell, and its record of the cells is taken before the first free;
+// the search's walks read only cells of the graph and stack levels that
+// hold one, and its copy of the lists only the lists. Look-ahead that broke
+// these rules would read freed, uninitialised or foreign memory, which
+// AddressSanitizer and valgrind's memcheck catch (the asan preset and the
+// memcheck run of this suite); the graphs below drive it through every
+// case, both ways. Whatever it does, the search labels as it does told
+// nothing.
 #include "test_support.hpp"
 
 #include <cstdint>
