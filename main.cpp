@@ -626,7 +626,7 @@ private:
   // search over the graph's own lists, it cost that search's loop over the
   // roots a third on a graph without edges.
   [[gnu::noinline]] bool labelOverACopyIfItPays(bool debug) {
-    if (graph == nullptr || !graph->listsLieScattered())
+    if (N == 0 || !graph->listsLieScattered()) // a null graph gives N = 0
       return false;
     labelEveryVertex<ListSnapshot::Lookahead>(ListSnapshot(*graph), debug);
     return true;
