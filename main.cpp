@@ -474,11 +474,13 @@ private:
       }
     }
 
-    static const Node *addressOf(const Node *cell) { return cell; }
+    struct AddressOf {
+      const Node *operator()(const Node *cell) const { return cell; }
+    };
 
   public:
     explicit RecordedTeardown(const Graph &g)
-        : record(g, addressOf, nullptr), vertexCount(g.p_vertexCount) {
+        : record(g, AddressOf{}, nullptr), vertexCount(g.p_vertexCount) {
       findRun();
       for (std::int32_t i = 0; i < kLead; ++i)
         advance();
@@ -633,7 +635,8 @@ private:
   }
 
   // Searches from every vertex not yet reached, in increasing order, one
-  // component each, over `lists`, which hold the graph's lists.
+  // component each, over `lists`: the graph's lists where they lie, or a
+  // copy of them.
   template <class Lookahead, class Lists> void labelEveryVertex(const Lists &lists, bool debug) {
     // The search's explicit stack: for each vertex entered and not yet
     // finished, the next cell of its list to look at. Its levels are
@@ -697,7 +700,7 @@ private:
 
   // The graph's own lists, read where they lie; a cursor is a cell.
   struct GraphLists {
-    const Graph *graph; // not null, at most N vertices
+    const Graph *graph; // at most N vertices; null only when N is 0, never read then
     using Cursor = const Node *;
     Cursor head(std::int32_t vid) const { return graph->getAdjVertices(vid); }
     static Cursor next(Cursor cell) { return cell->next; }
@@ -713,12 +716,14 @@ private:
     static constexpr std::int32_t kEndOfList = -1;
     const Graph::ListCopy<std::int32_t> copy;
 
+    struct IdOf {
+      std::int32_t operator()(const Node *cell) const { return cell->id; }
+    };
+
   public:
     using Cursor = const std::int32_t *;
 
-    explicit ListSnapshot(const Graph &g)
-        : copy(
-              g, [](const Node *cell) { return cell->id; }, kEndOfList) {}
+    explicit ListSnapshot(const Graph &g) : copy(g, IdOf{}, kEndOfList) {}
 
     Cursor head(std::int32_t vid) const { return copy.run(vid); }
     static Cursor next(Cursor cell) { return cell[1] == kEndOfList ? nullptr : cell + 1; }
