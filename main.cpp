@@ -262,9 +262,9 @@ public:
   // `project` gives for the cell, in list order, ended by `endOfList`,
   // which no cell gives. On scattered cells reading a list is a chain of
   // cache misses; kWalks walks copy lists at once, so that their misses
-  // overlap. It takes sizeof(Value) for every cell and every list that has
-  // cells, plus 8 bytes a vertex; the runs grow by doubling, so they may
-  // hold up to twice the first figure, three times while one grows. A
+  // overlap. It takes sizeof(Value) for every cell and every vertex, plus
+  // 8 bytes a vertex; a run that outgrows its share doubles, so the runs
+  // may hold up to twice the first figure, three times while one grows. A
   // failed allocation propagates and leaves nothing.
   // The graph must not change while the copy is in use.
   template <class Value> class ListCopy {
@@ -280,6 +280,13 @@ public:
     template <class Project>
     ListCopy(const Graph &g, Project project, Value endOfList)
         : whereList(new std::uint64_t[g.p_vertexCount]) {
+      // Room for two cells an edge and an end for every list, shared out
+      // over the walks, so that runs seldom grow: growing copies a run and
+      // touches new pages.
+      const auto edges = static_cast<std::size_t>(g.p_edgeCount);
+      const auto lists = static_cast<std::size_t>(g.p_vertexCount);
+      for (std::vector<Value> &run : runs)
+        run.reserve((2 * edges + lists) / kWalks + 1);
       const Node *walks[kWalks] = {}; // the cell each walk copies next
       std::int32_t nextList = 0;
       unsigned copying = 0; // walks on a list
