@@ -150,29 +150,29 @@ void labelFiveVertices(const std::function<void(const ConnectedComponent &)> &us
   use(cc);
 }
 
-// 4,995 vertices in 999 cycles of 1 to 9 vertices in turn (a self-loop, a
-// double edge, then rings), with their edges added in a shuffled order:
-// every list lies scattered in memory. Built once, before the tests run, so
-// that no allocation of its own is counted.
-std::vector<std::int32_t> cycleEdges(std::int32_t n) {
+// The edges of 999 cycles of 1 to 9 vertices in turn (a self-loop, a
+// double edge, then rings) over kCycleVertices vertices.
+constexpr std::int32_t kCycleVertices = 4995;
+std::vector<std::int32_t> cycleEdges() {
   std::vector<std::int32_t> pairs;
-  for (std::int32_t first = 0, length = 1; first + length <= n;
+  for (std::int32_t first = 0, length = 1; first + length <= kCycleVertices;
        first += length, length = length % 9 + 1)
     for (std::int32_t i = 0; i < length; ++i)
       pairs.insert(pairs.end(), {first + i, first + (i + 1) % length});
   return pairs;
 }
-Graph &scatteredCycles() {
-  static Graph g(4995);
-  static const bool built = [] {
-    const std::vector<std::int32_t> pairs = cycleEdges(g.vertexCount());
-    addEdgesShuffled(g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 5);
-    return true;
-  }();
-  (void)built;
+
+// Those cycles with their edges added in a shuffled order: every list lies
+// scattered in memory.
+std::unique_ptr<Graph> makeScatteredCycles() {
+  const std::vector<std::int32_t> pairs = cycleEdges();
+  auto g = std::make_unique<Graph>(kCycleVertices);
+  addEdgesShuffled(*g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 5);
   return g;
 }
-[[maybe_unused]] const Graph &builtBeforeTheTests = scatteredCycles();
+
+// Built before the tests run, so that no allocation of its own is counted.
+const std::unique_ptr<Graph> scatteredCycles = makeScatteredCycles();
 
 class FailingConstructions : public testing::TestWithParam<Construction> {};
 
@@ -207,9 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                                           "(0 : 0)\n(1 : 0)\n(2 : 1)\n(3 : 2)\n(4 : 1)\n");
                      }},
         Construction{"ConnectedComponentOfScatteredLists",
-                     [] { const ConnectedComponent cc(&scatteredCycles(), false); },
+                     [] { const ConnectedComponent cc(scatteredCycles.get(), false); },
                      [] {
-                       const ConnectedComponent cc(&scatteredCycles(), false);
+                       const ConnectedComponent cc(scatteredCycles.get(), false);
                        return componentReport(cc);
                      },
                      [] {
@@ -233,25 +233,11 @@ TEST(EdgeListConstructor, WithoutEdgesAllocatesOnlyTheHeads) {
 // Labelling copies the lists first only where their cells lie scattered:
 // from the same edges, placed in order, it allocates its 3 arrays alone.
 TEST(ConnectedComponentAllocations, CopyOnlyListsThatLieScattered) {
-  Graph &scattered = scatteredCycles();
-  const std::vector<std::int32_t> pairs = cycleEdges(scattered.vertexCount());
-  Graph inOrder(scattered.vertexCount(), static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
+  const std::vector<std::int32_t> pairs = cycleEdges();
+  Graph inOrder(kCycleVertices, static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
   const auto label = [](Graph &g) { return [&g] { const ConnectedComponent cc(&g, false); }; };
   EXPECT_EQ(runFailing(0, label(inOrder)).allocations, 3);
-  EXPECT_GT(runFailing(0, label(scattered)).allocations, 3);
-}
-
-// 8,192 vertices in stars: each 32nd vertex a centre with 100 cells to the
-// 31 after it, edges added in a shuffled order, so that long lists lie
-// scattered.
-std::unique_ptr<Graph> scatteredStars() {
-  std::vector<std::int32_t> pairs;
-  for (std::int32_t centre = 0; centre < 8192; centre += 32)
-    for (std::int32_t k = 0; k < 100; ++k)
-      pairs.insert(pairs.end(), {centre, centre + 1 + k % 31});
-  auto g = std::make_unique<Graph>(8192);
-  addEdgesShuffled(*g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 32);
-  return g;
+  EXPECT_GT(runFailing(0, label(*scatteredCycles)).allocations, 3);
 }
 
 // The destructor never throws: where long lists lie scattered it first
@@ -261,7 +247,8 @@ TEST(GraphDestructor, FreesEverythingWhicheverAllocationFails) {
   long recordAllocations = 0;
   for (long k = 1;; ++k) {
     const long blocksBefore = liveBlocks();
-    std::unique_ptr<Graph> g = scatteredStars();
+    auto g = std::make_unique<Graph>(8192);
+    addScatteredStars(*g);
     const Outcome outcome = runFailing(k, [&g] { g.reset(); });
     EXPECT_FALSE(outcome.threw);
     EXPECT_EQ(liveBlocks(), blocksBefore) << "allocation " << k << " failing leaks";
@@ -276,11 +263,10 @@ TEST(GraphDestructor, FreesEverythingWhicheverAllocationFails) {
 // Lists that lie in order, or short scattered ones, are freed with the walks
 // alone, which allocate nothing.
 TEST(GraphDestructor, AllocatesNothingWhereItsWalksAreEnough) {
-  const std::vector<std::int32_t> pairs = cycleEdges(4995);
-  const auto count = static_cast<std::int32_t>(pairs.size() / 2);
-  auto placed = std::make_unique<Graph>(4995, count, pairs.data());
-  auto shortScattered = std::make_unique<Graph>(4995);
-  addEdgesShuffled(*shortScattered, count, pairs.data(), 5);
+  const std::vector<std::int32_t> pairs = cycleEdges();
+  auto placed = std::make_unique<Graph>(kCycleVertices, static_cast<std::int32_t>(pairs.size() / 2),
+                                        pairs.data());
+  std::unique_ptr<Graph> shortScattered = makeScatteredCycles();
   EXPECT_EQ(runFailing(0, [&placed] { placed.reset(); }).allocations, 0);
   EXPECT_EQ(runFailing(0, [&shortScattered] { shortScattered.reset(); }).allocations, 0);
 }

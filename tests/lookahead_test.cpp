@@ -169,16 +169,6 @@ std::vector<std::int32_t> bands(std::int32_t n) {
   return pairs;
 }
 
-// Stars of 100 cells round every 32nd vertex, added in a shuffled order:
-// long scattered lists, which the teardown records before freeing.
-void scatteredStars(Graph &g) {
-  std::vector<std::int32_t> pairs;
-  for (std::int32_t centre = 0; centre + 31 < g.vertexCount(); centre += 32)
-    for (std::int32_t k = 0; k < 100; ++k)
-      pairs.insert(pairs.end(), {centre, centre + 1 + k % 31});
-  addEdgesShuffled(g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 32);
-}
-
 class DestroyingGraphs : public testing::TestWithParam<Teardown> {};
 
 TEST_P(DestroyingGraphs, ReadsNoFreedCellUnderAsanOrMemcheck) {
@@ -200,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(TeardownLookahead, DestroyingGraphs,
                                          Teardown{"MixedLengths", 300, mixedLengths, {}, 4},
                                          Teardown{"FewerListsThanWalks", 3, interleaved, {}, 40},
                                          Teardown{
-                                             "LongScatteredLists", 8192, scatteredStars, {}, 3},
+                                             "LongScatteredLists", 8192, addScatteredStars, {}, 3},
                                          Teardown{"BuiltFromAnEdgeList", 500, {}, bands(500), 6}),
                          CaseName());
 

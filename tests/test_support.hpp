@@ -59,6 +59,17 @@ inline void addEdgesShuffled(Graph &g, std::int32_t count, const std::int32_t *p
     g.addEdge(pairs[2 * std::int64_t{i}], pairs[2 * std::int64_t{i} + 1]);
 }
 
+// Stars round every 32nd vertex of g, each a centre with 100 cells to the
+// 31 vertices after it, their edges added in a shuffled order: long lists
+// that lie scattered in memory.
+inline void addScatteredStars(Graph &g) {
+  std::vector<std::int32_t> pairs;
+  for (std::int32_t centre = 0; centre + 31 < g.vertexCount(); centre += 32)
+    for (std::int32_t k = 0; k < 100; ++k)
+      pairs.insert(pairs.end(), {centre, centre + 1 + k % 31});
+  addEdgesShuffled(g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 32);
+}
+
 // Sends std::cout to a buffer for the capture's lifetime.
 class CoutCapture {
   std::ostringstream buffer;
