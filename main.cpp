@@ -236,39 +236,47 @@ public:
   }
 
   // Whether the cells lie scattered over the heap rather than list by list:
-  // whether, of the cells after the first in 64 lists spread evenly over
-  // the vertices (8 read in each), most lie more than a page from the cell
-  // before them. A graph of fewer than 4,096 vertices, which the caches
-  // mostly hold, never counts. The look-ahead chooses its way by it.
+  // whether most of the sampled cells that have a following cell lie more
+  // than a page from it. The look-ahead chooses its way by it.
   bool listsLieScattered() const {
-    if (p_vertexCount < 4096)
-      return false;
-    constexpr std::int64_t kListsSampled = 64, kCellsEach = 8, kPage = 4096;
+    constexpr std::uintptr_t kPage = 4096;
     std::int64_t pairs = 0, far = 0;
-    for (std::int64_t i = 0; i < kListsSampled; ++i) {
-      const Node *cell = adj[i * p_vertexCount / kListsSampled];
-      for (std::int64_t k = 0; k < kCellsEach && cell != nullptr && cell->next != nullptr;
-           ++k, cell = cell->next) {
-        const auto at = reinterpret_cast<std::uintptr_t>(cell),
-                   then = reinterpret_cast<std::uintptr_t>(cell->next);
-        ++pairs;
-        far += (at > then ? at - then : then - at) > kPage;
-      }
-    }
+    forEachSampledCell([&](std::int32_t, const Node *cell) {
+      if (cell->next == nullptr)
+        return;
+      const auto at = reinterpret_cast<std::uintptr_t>(cell),
+                 then = reinterpret_cast<std::uintptr_t>(cell->next);
+      ++pairs;
+      far += (at > then ? at - then : then - at) > kPage;
+    });
     return 2 * far > pairs;
+  }
+
+  // Whether most of the sampled cells name a vertex more than 4,096 ids from
+  // their list's own: then a search jumps between lists far apart wherever
+  // they lie, and each jump misses the cache.
+  bool neighboursLieFar() const {
+    constexpr std::int64_t kNear = 4096;
+    std::int64_t cells = 0, far = 0;
+    forEachSampledCell([&](std::int32_t v, const Node *cell) {
+      ++cells;
+      far += std::int64_t{cell->id} - v > kNear || v - std::int64_t{cell->id} > kNear;
+    });
+    return 2 * far > cells;
   }
 
   // A copy of every list, each as a run of one Value a cell, what
   // `project` gives for the cell, in list order, ended by `endOfList`,
   // which no cell gives. On scattered cells reading a list is a chain of
-  // cache misses; kWalks walks copy lists at once, so that their misses
-  // overlap. It takes sizeof(Value) for every cell and every vertex, plus
+  // cache misses, and kWalks walks copy lists at once, so that their misses
+  // overlap; cells that lie in order are read fastest by one walk, list
+  // after list. It takes sizeof(Value) for every cell and every vertex, plus
   // 8 bytes a vertex; a run that outgrows its share doubles, so the runs
   // may hold up to twice the first figure, three times while one grows. A
   // failed allocation propagates and leaves nothing.
   // The graph must not change while the copy is in use.
   template <class Value> class ListCopy {
-    static constexpr unsigned kWalks = 16;          // lists copied at once
+    static constexpr unsigned kWalks = 16;          // most lists copied at once
     static constexpr std::uint64_t kNoList = ~0ull; // where an empty list is
     // Invariant: runs[w] holds the runs walk w copied, one after another.
     // whereList[v] is kNoList when v's list is empty, else
@@ -280,17 +288,19 @@ public:
     template <class Project>
     ListCopy(const Graph &g, Project project, Value endOfList)
         : whereList(new std::uint64_t[g.p_vertexCount]) {
+      const unsigned walkCount = g.listsLieScattered() ? kWalks : 1;
       // Room for two cells an edge and an end for every list, shared out
       // over the walks, so that runs seldom grow: growing copies a run and
       // touches new pages.
       const auto edges = static_cast<std::size_t>(g.p_edgeCount);
       const auto lists = static_cast<std::size_t>(g.p_vertexCount);
-      for (std::vector<Value> &run : runs)
-        run.reserve((2 * edges + lists) / kWalks + 1);
+      for (unsigned w = 0; w < walkCount; ++w)
+        runs[w].reserve((2 * edges + lists) / walkCount + 1);
       const Node *walks[kWalks] = {}; // the cell each walk copies next
       std::int32_t nextList = 0;
       unsigned copying = 0; // walks on a list
-      for (unsigned w = 0; nextList < g.p_vertexCount || copying > 0; w = (w + 1) % kWalks) {
+      for (unsigned w = 0; nextList < g.p_vertexCount || copying > 0;
+           w = w + 1 == walkCount ? 0 : w + 1) {
         if (walks[w] != nullptr) {
           runs[w].push_back(project(walks[w]));
           walks[w] = walks[w]->next;
@@ -327,6 +337,21 @@ private:
   Node **adj;
   std::int32_t p_edgeCount;   // undirected edges added, 0 to INT32_MAX
   std::int32_t p_vertexCount; // fixed at construction, never negative
+
+  // Calls visit(v, cell) for the first 8 cells of 64 lists spread evenly over
+  // the vertices: the sample the layout checks go by. A graph of fewer than
+  // 4,096 vertices, which the caches mostly hold, gives none.
+  template <class Visit> void forEachSampledCell(Visit visit) const {
+    constexpr std::int64_t kListsSampled = 64, kCellsEach = 8;
+    if (p_vertexCount < 4096)
+      return;
+    for (std::int64_t i = 0; i < kListsSampled; ++i) {
+      const auto v = static_cast<std::int32_t>(i * p_vertexCount / kListsSampled);
+      std::int64_t k = 0;
+      for (const Node *cell = adj[v]; cell != nullptr && k < kCellsEach; cell = cell->next, ++k)
+        visit(v, cell);
+    }
+  }
 
   // Counts and positions of cells while the edge-list constructor places
   // them: a graph of at most INT32_MAX edges has at most 2 * INT32_MAX
@@ -511,7 +536,8 @@ public:
   // The same labelling, each search over the graph's own lists telling a
   // `Lookahead` of its own what it does (see SearchLookahead for what it is
   // told); only the speed may differ. With SearchLookahead, a graph whose
-  // lists lie scattered is searched over a ListSnapshot instead.
+  // lists lie scattered, or whose neighbours lie far apart, is searched over
+  // a ListSnapshot instead.
   template <class Lookahead>
   ConnectedComponent(Graph *g, bool debug, std::in_place_type_t<Lookahead>)
       : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g) {
@@ -631,11 +657,12 @@ private:
   }
 
   // Labels every vertex over a ListSnapshot of the graph if copying pays
-  // for it; returns whether it did. Kept out of line: inlined beside the
+  // for it, where its lists lie scattered or its neighbours far apart;
+  // returns whether it did. Kept out of line: inlined beside the
   // search over the graph's own lists, it cost that search's loop over the
   // roots a third on a graph without edges.
   [[gnu::noinline]] bool labelOverACopyIfItPays(bool debug) {
-    if (N == 0 || !graph->listsLieScattered()) // a null graph gives N = 0
+    if (N == 0 || (!graph->listsLieScattered() && !graph->neighboursLieFar())) // null gives N = 0
       return false;
     labelEveryVertex<ListSnapshot::Lookahead>(ListSnapshot(*graph), debug);
     return true;
@@ -714,11 +741,12 @@ private:
     static std::int32_t id(Cursor cell) { return cell->id; }
   };
 
-  // A copy of a graph's lists as runs of ids, for graphs whose cells lie
-  // scattered: the search then reads each list in order, from runs copied
-  // many lists at once, instead of waiting on one cache miss a cell. It
-  // takes what a ListCopy of ids takes; the graph must not change while it
-  // lives.
+  // A copy of a graph's lists as runs of ids, 4 bytes a cell, for graphs
+  // whose cells lie scattered or whose neighbours lie far apart. The search
+  // then reads each list in order from the runs: it no longer waits on a
+  // cache miss at each scattered cell, and the lists it jumps between take
+  // an eighth of the cells' memory. It takes what a ListCopy of ids takes; the graph
+  // must not change while it lives.
   class ListSnapshot {
     static constexpr std::int32_t kEndOfList = -1;
     const Graph::ListCopy<std::int32_t> copy;
