@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -265,57 +266,80 @@ public:
     return 2 * far > cells;
   }
 
-  // A copy of every list, each as a run of one Value a cell, what
-  // `project` gives for the cell, in list order, ended by `endOfList`,
-  // which no cell gives. On scattered cells reading a list is a chain of
-  // cache misses, and kWalks walks copy lists at once, so that their misses
-  // overlap; cells that lie in order are read fastest by one walk, list
-  // after list. It takes sizeof(Value) for every cell and every vertex, plus
-  // 8 bytes a vertex; a run that outgrows its share doubles, so the runs
-  // may hold up to twice the first figure, three times while one grows. A
-  // failed allocation propagates and leaves nothing.
+  // A copy of every list as one Value a cell, what `project` gives for the
+  // cell, in list order: each list's first Value in an array by vertex, so
+  // that starting a list reads no more than that, and the rest in a run
+  // ended by `end`, which no cell gives. On scattered cells reading a
+  // list is a chain of cache misses, and kWalks walks copy lists at once so
+  // that their misses overlap; cells that lie in order are read fastest by
+  // one walk, list after list. It takes sizeof(Value) for every cell and
+  // twice for every vertex, plus 8 bytes a vertex; a run that outgrows its
+  // share doubles, so the runs may hold up to twice their first figure,
+  // three times while one grows. A failed allocation propagates and leaves
+  // nothing.
   // The graph must not change while the copy is in use.
   template <class Value> class ListCopy {
-    static constexpr unsigned kWalks = 16;          // most lists copied at once
-    static constexpr std::uint64_t kNoList = ~0ull; // where an empty list is
-    // Invariant: runs[w] holds the runs walk w copied, one after another.
-    // whereList[v] is kNoList when v's list is empty, else
-    // w + kWalks * (the offset of v's run in runs[w]).
-    std::vector<Value> runs[kWalks];
+    static constexpr unsigned kWalks = 16; // most lists copied at once
+    // Invariant: firsts[v] is the first Value of v's list, endOfList when
+    // it is empty. runs[w] holds, one after another, the rest of each list
+    // walk w copied, each ended by endOfList; whereList[v] is
+    // w + kWalks * (the offset of that rest in runs[w]) for a list that is
+    // not empty, unused for one that is.
+    std::int32_t vertexCount;
+    Value endOfList;
+    std::unique_ptr<Value[]> firsts;
     std::unique_ptr<std::uint64_t[]> whereList;
+    std::vector<Value> runs[kWalks];
+
+    bool isFirst(const Value *at) const {
+      const std::less<const Value *> before; // a total order on any pointers
+      return !before(at, firsts.get()) && before(at, firsts.get() + vertexCount);
+    }
 
   public:
     template <class Project>
-    ListCopy(const Graph &g, Project project, Value endOfList)
-        : whereList(new std::uint64_t[g.p_vertexCount]) {
+    ListCopy(const Graph &g, Project project, Value end)
+        : vertexCount(g.p_vertexCount), endOfList(end), firsts(new Value[vertexCount]),
+          whereList(new std::uint64_t[vertexCount]) {
       const unsigned walkCount = g.listsLieScattered() ? kWalks : 1;
-      // Room for two cells an edge and an end for every list, shared out
-      // over the walks, so that runs seldom grow: growing copies a run and
-      // touches new pages.
+      // Room for two cells an edge, shared out over the walks, so that runs
+      // seldom grow: growing copies a run and touches new pages.
       const auto edges = static_cast<std::size_t>(g.p_edgeCount);
-      const auto lists = static_cast<std::size_t>(g.p_vertexCount);
       for (unsigned w = 0; w < walkCount; ++w)
-        runs[w].reserve((2 * edges + lists) / walkCount + 1);
+        runs[w].reserve(2 * edges / walkCount + 1);
       const Node *walks[kWalks] = {}; // the cell each walk copies next
+      std::int32_t starting[kWalks];  // the list whose first cell a walk copies next, or -1
+      for (std::int32_t &list : starting)
+        list = -1;
       std::int32_t nextList = 0;
       unsigned copying = 0; // walks on a list
-      for (unsigned w = 0; nextList < g.p_vertexCount || copying > 0;
+      for (unsigned w = 0; nextList < vertexCount || copying > 0;
            w = w + 1 == walkCount ? 0 : w + 1) {
         if (walks[w] != nullptr) {
-          runs[w].push_back(project(walks[w]));
+          const Value value = project(walks[w]);
+          if (starting[w] >= 0) {
+            firsts[starting[w]] = value;
+            starting[w] = -1;
+          } else {
+            runs[w].push_back(value);
+          }
           walks[w] = walks[w]->next;
           prefetchLine(walks[w]);
           if (walks[w] == nullptr) {
             runs[w].push_back(endOfList);
             --copying;
           }
-        } else if (nextList < g.p_vertexCount) {
+        } else if (nextList < vertexCount) {
           walks[w] = g.adj[nextList];
-          whereList[nextList++] = walks[w] == nullptr ? kNoList : w + kWalks * runs[w].size();
-          if (walks[w] != nullptr) {
+          if (walks[w] == nullptr) {
+            firsts[nextList] = endOfList;
+          } else {
+            whereList[nextList] = w + kWalks * runs[w].size();
+            starting[w] = nextList;
             prefetchLine(walks[w]);
             ++copying;
           }
+          ++nextList;
         }
       }
     }
@@ -323,10 +347,22 @@ public:
     ListCopy(const ListCopy &) = delete;
     ListCopy &operator=(const ListCopy &) = delete;
 
-    // The run of vertex `vid`'s list; null when the list is empty.
-    const Value *run(std::int32_t vid) const {
-      const std::uint64_t where = whereList[vid];
-      return where == kNoList ? nullptr : runs[where % kWalks].data() + where / kWalks;
+    // Where the copy of vertex `vid`'s first cell is; null when its list is
+    // empty.
+    const Value *head(std::int32_t vid) const {
+      return firsts[vid] == endOfList ? nullptr : &firsts[vid];
+    }
+
+    // Where the copy of the cell after the one at `at` is, `at` being given
+    // by head or next; null after the last cell of its list.
+    const Value *next(const Value *at) const {
+      if (isFirst(at)) {
+        const std::uint64_t where = whereList[at - firsts.get()];
+        at = runs[where % kWalks].data() + where / kWalks;
+      } else {
+        ++at;
+      }
+      return *at == endOfList ? nullptr : at;
     }
   };
 
@@ -481,17 +517,18 @@ private:
   // lists at once, can. It takes what a ListCopy of addresses takes.
   class RecordedTeardown {
     static constexpr std::int32_t kLead = 64; // cells prefetched ahead
-    // Invariant: `ahead` points into the run of list `aheadList`, kLead
-    // cells past the cell being freed, or is null past the last cell.
+    // Invariant: `ahead` is where the record holds a cell of list
+    // `aheadList`, kLead cells past the cell being freed, or null past the
+    // last cell.
     const ListCopy<const Node *> record;
     const std::int32_t vertexCount;
     std::int32_t aheadList = 0;
     const Node *const *ahead = nullptr;
 
-    // Moves `ahead` to the first run from list `aheadList` on.
-    void findRun() {
+    // Moves `ahead` to the first cell of the lists from `aheadList` on.
+    void findList() {
       ahead = nullptr;
-      while (aheadList < vertexCount && (ahead = record.run(aheadList)) == nullptr)
+      while (aheadList < vertexCount && (ahead = record.head(aheadList)) == nullptr)
         ++aheadList;
     }
 
@@ -500,9 +537,9 @@ private:
         return;
       prefetchLine(*ahead, true);
       prefetchFollowingBlockSize(*ahead);
-      if (*++ahead == nullptr) {
+      if ((ahead = record.next(ahead)) == nullptr) {
         ++aheadList;
-        findRun();
+        findList();
       }
     }
 
@@ -513,7 +550,7 @@ private:
   public:
     explicit RecordedTeardown(const Graph &g)
         : record(g, AddressOf{}, nullptr), vertexCount(g.p_vertexCount) {
-      findRun();
+      findList();
       for (std::int32_t i = 0; i < kLead; ++i)
         advance();
     }
@@ -710,7 +747,7 @@ private:
     Lookahead lookahead;
     while (depth > 0) {
       const Cursor cell = stack[depth - 1];
-      const Cursor rest = Lists::next(cell);
+      const Cursor rest = lists.next(cell);
       // Move this level on, or finish it, then descend: the level resumes at
       // its rest once the neighbour is done.
       if (rest != nullptr) {
@@ -743,10 +780,11 @@ private:
 
   // A copy of a graph's lists as runs of ids, 4 bytes a cell, for graphs
   // whose cells lie scattered or whose neighbours lie far apart. The search
-  // then reads each list in order from the runs: it no longer waits on a
-  // cache miss at each scattered cell, and the lists it jumps between take
-  // an eighth of the cells' memory. It takes what a ListCopy of ids takes; the graph
-  // must not change while it lives.
+  // then reads each list in order from the copy: it no longer waits on a
+  // cache miss at each scattered cell, the lists it jumps between take an
+  // eighth of the cells' memory, and entering a list reads its first id
+  // alone, so that the rest is fetched while the search goes on. It takes what a ListCopy of ids
+  // takes; the graph must not change while it lives.
   class ListSnapshot {
     static constexpr std::int32_t kEndOfList = -1;
     const Graph::ListCopy<std::int32_t> copy;
@@ -760,8 +798,8 @@ private:
 
     explicit ListSnapshot(const Graph &g) : copy(g, IdOf{}, kEndOfList) {}
 
-    Cursor head(std::int32_t vid) const { return copy.run(vid); }
-    static Cursor next(Cursor cell) { return cell[1] == kEndOfList ? nullptr : cell + 1; }
+    Cursor head(std::int32_t vid) const { return copy.head(vid); }
+    Cursor next(Cursor cell) const { return copy.next(cell); }
     static std::int32_t id(Cursor cell) { return *cell; }
 
     // The copy is the look-ahead: the search is told nothing.
