@@ -174,6 +174,18 @@ std::unique_ptr<Graph> makeScatteredCycles() {
 // Built before the tests run, so that no allocation of its own is counted.
 const std::unique_ptr<Graph> scatteredCycles = makeScatteredCycles();
 
+// 5,000 pairs of vertices 5,000 ids apart, from the edge list: the lists lie
+// in order, but every neighbour lies far from its vertex, so that labelling
+// copies the lists, list after list. Vertex v is in component v % 5000.
+constexpr std::int32_t kFarPairs = 5000;
+std::unique_ptr<Graph> makeFarPairs() {
+  std::vector<std::int32_t> pairs;
+  for (std::int32_t v = 0; v < kFarPairs; ++v)
+    pairs.insert(pairs.end(), {v, v + kFarPairs});
+  return std::make_unique<Graph>(2 * kFarPairs, kFarPairs, pairs.data());
+}
+const std::unique_ptr<Graph> farPairs = makeFarPairs();
+
 class FailingConstructions : public testing::TestWithParam<Construction> {};
 
 TEST_P(FailingConstructions, LeakNothingThenBuildTheSame) {
@@ -220,6 +232,20 @@ INSTANTIATE_TEST_SUITE_P(
                          for (std::int32_t i = 0; i <= c % 9; ++i, ++v)
                            report += "(" + std::to_string(v) + " : " + std::to_string(c) + ")\n";
                        return report;
+                     }},
+        Construction{"ConnectedComponentOfFarNeighbours",
+                     [] { const ConnectedComponent cc(farPairs.get(), false); },
+                     [] {
+                       const ConnectedComponent cc(farPairs.get(), false);
+                       return componentReport(cc);
+                     },
+                     [] {
+                       std::string report = "5000 Components ( vertex id:component "
+                                            "id)\n--------------------------------------------\n";
+                       for (std::int32_t v = 0; v < 2 * kFarPairs; ++v)
+                         report += "(" + std::to_string(v) + " : " +
+                                   std::to_string(v % kFarPairs) + ")\n";
+                       return report;
                      }}),
     CaseName());
 
@@ -230,14 +256,17 @@ TEST(EdgeListConstructor, WithoutEdgesAllocatesOnlyTheHeads) {
   EXPECT_EQ(runFailing(0, [] { Graph g(1000, 0, nullptr); }).allocations, 1);
 }
 
-// Labelling copies the lists first only where their cells lie scattered:
-// from the same edges, placed in order, it allocates its 3 arrays alone.
-TEST(ConnectedComponentAllocations, CopyOnlyListsThatLieScattered) {
+// Labelling copies the lists first only where the search would miss the
+// cache at each cell: where the cells lie scattered, or the neighbours far
+// from their vertex. The same cycles, placed in order with their
+// neighbours near, are labelled with its 3 arrays alone.
+TEST(ConnectedComponentAllocations, CopyOnlyWhereTheSearchWouldMiss) {
   const std::vector<std::int32_t> pairs = cycleEdges();
   Graph inOrder(kCycleVertices, static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
   const auto label = [](Graph &g) { return [&g] { const ConnectedComponent cc(&g, false); }; };
   EXPECT_EQ(runFailing(0, label(inOrder)).allocations, 3);
   EXPECT_GT(runFailing(0, label(*scatteredCycles)).allocations, 3);
+  EXPECT_GT(runFailing(0, label(*farPairs)).allocations, 3);
 }
 
 // The destructor never throws: where long lists lie scattered it first

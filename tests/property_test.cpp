@@ -46,18 +46,30 @@ TEST_P(RandomGraphs, LabellingMatchesTheReference) {
   auto below = [&rng](std::uint32_t bound) { return static_cast<std::int32_t>(rng() % bound); };
   // Mostly small graphs, where self-loops and repeats are common; every
   // tenth one larger, for deeper searches, and as many past 4,096 vertices,
-  // whose lists, added in random order, lie scattered and are copied before
-  // the search.
+  // whose lists are copied before the search: added in random order they lie
+  // scattered; half of those are edges alone, given as an edge list, whose
+  // lists lie in order but hold neighbours far apart.
   const std::uint32_t size = GetParam() % 10;
+  const bool fromEdgeList = GetParam() % 20 == 15;
   const std::int32_t n = size == 0 ? 500 + below(1500) : size == 5 ? 4096 + below(4096) : below(40);
   const std::int32_t cells = n == 0 ? 0 : below(2 * n + 1);
   std::vector<CellOp> ops;
   ops.reserve(static_cast<std::size_t>(cells));
   for (std::int32_t i = 0; i < cells; ++i)
-    ops.push_back({below(3) == 0 ? CellOp::Adj : CellOp::Edge, below(n), below(n)});
+    ops.push_back(
+        {!fromEdgeList && below(3) == 0 ? CellOp::Adj : CellOp::Edge, below(n), below(n)});
 
-  Graph g(n);
-  addCells(g, ops);
+  std::unique_ptr<Graph> built;
+  if (fromEdgeList) {
+    std::vector<std::int32_t> pairs;
+    for (const CellOp &op : ops)
+      pairs.insert(pairs.end(), {op.v, op.w});
+    built = std::make_unique<Graph>(n, cells, pairs.data());
+  } else {
+    built = std::make_unique<Graph>(n);
+    addCells(*built, ops);
+  }
+  Graph &g = *built;
   ConnectedComponent cc(&g, false);
   const std::vector<std::int32_t> expected = referenceLabels(n, ops);
 
