@@ -47,11 +47,15 @@ TEST_P(RandomGraphs, LabellingMatchesTheReference) {
   // Mostly small graphs, where self-loops and repeats are common; every
   // tenth one larger, for deeper searches, and as many past 4,096 vertices,
   // whose lists are copied before the search: added in random order they lie
-  // scattered; half of those are edges alone, given as an edge list, whose
-  // lists lie in order but hold neighbours far apart.
+  // scattered. Half of those are edges alone over 16,384 vertices or more,
+  // given as an edge list: their lists lie in order, but most neighbours lie
+  // more than 4,096 ids from their vertex.
   const std::uint32_t size = GetParam() % 10;
   const bool fromEdgeList = GetParam() % 20 == 15;
-  const std::int32_t n = size == 0 ? 500 + below(1500) : size == 5 ? 4096 + below(4096) : below(40);
+  const std::int32_t n = size == 0      ? 500 + below(1500)
+                         : fromEdgeList ? 16384 + below(16384)
+                         : size == 5    ? 4096 + below(4096)
+                                        : below(40);
   const std::int32_t cells = n == 0 ? 0 : below(2 * n + 1);
   std::vector<CellOp> ops;
   ops.reserve(static_cast<std::size_t>(cells));
