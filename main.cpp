@@ -273,9 +273,9 @@ public:
   // list is a chain of cache misses, and kWalks walks copy lists at once so
   // that their misses overlap; cells that lie in order are read fastest by
   // one walk, list after list. It takes sizeof(Value) for every cell and
-  // twice for every vertex, plus 8 bytes a vertex; a run that outgrows its
-  // share doubles, so the runs may hold up to twice their first figure,
-  // three times while one grows. A failed allocation propagates and leaves
+  // every vertex, plus 8 bytes a vertex; a run that outgrows its share
+  // doubles, so the runs may hold up to twice their first figure, three
+  // times while one grows. A failed allocation propagates and leaves
   // nothing.
   // The graph must not change while the copy is in use.
   template <class Value> class ListCopy {
@@ -783,8 +783,8 @@ private:
   // then reads each list in order from the copy: it no longer waits on a
   // cache miss at each scattered cell, the lists it jumps between take an
   // eighth of the cells' memory, and entering a list reads its first id
-  // alone, so that the rest is fetched while the search goes on. It takes what a ListCopy of ids
-  // takes; the graph must not change while it lives.
+  // alone, so that the rest is fetched while the search goes on. It takes
+  // what a ListCopy of ids takes; the graph must not change while it lives.
   class ListSnapshot {
     static constexpr std::int32_t kEndOfList = -1;
     const Graph::ListCopy<std::int32_t> copy;
