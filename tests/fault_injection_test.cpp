@@ -186,6 +186,26 @@ std::unique_ptr<Graph> makeFarPairs() {
 }
 const std::unique_ptr<Graph> farPairs = makeFarPairs();
 
+// Labelling `g`, which exists before any allocation is failed; unhindered,
+// it gives `count` components and the labels `expected` lists by vertex.
+Construction labelling(const char *name, const std::unique_ptr<Graph> &g, std::int32_t count,
+                       std::vector<std::int32_t> (*expected)()) {
+  return {name, [&g] { const ConnectedComponent cc(g.get(), false); },
+          [&g] {
+            const ConnectedComponent cc(g.get(), false);
+            return componentReport(cc);
+          },
+          [count, expected] {
+            std::string report = std::to_string(count) +
+                                 " Components ( vertex id:component id)\n"
+                                 "--------------------------------------------\n";
+            const std::vector<std::int32_t> labels = expected();
+            for (std::size_t v = 0; v < labels.size(); ++v)
+              report += "(" + std::to_string(v) + " : " + std::to_string(labels[v]) + ")\n";
+            return report;
+          }};
+}
+
 class FailingConstructions : public testing::TestWithParam<Construction> {};
 
 TEST_P(FailingConstructions, LeakNothingThenBuildTheSame) {
@@ -202,51 +222,36 @@ TEST_P(FailingConstructions, LeakNothingThenBuildTheSame) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllOrNothing, FailingConstructions,
-    testing::Values(
-        Construction{"Graph", [] { Graph g(7); }, nullptr, nullptr},
-        fromEdgeList("GraphFromEdgeList", 5, 4, kEdges),
-        fromEdgeList("GraphFromEdgeListWithBadPairs", 5, 4, kWithBadPairs),
-        fromEdgeList("GraphFromOnlyBadPairs", 5, 2, kOnlyBadPairs),
-        Construction{"ConnectedComponent", [] { labelFiveVertices([](const auto &) {}); },
-                     [] {
-                       std::string report;
-                       labelFiveVertices([&](const auto &cc) { report = componentReport(cc); });
-                       return report;
-                     },
-                     [] {
-                       return std::string("3 Components ( vertex id:component id)\n"
-                                          "--------------------------------------------\n"
-                                          "(0 : 0)\n(1 : 0)\n(2 : 1)\n(3 : 2)\n(4 : 1)\n");
-                     }},
-        Construction{"ConnectedComponentOfScatteredLists",
-                     [] { const ConnectedComponent cc(scatteredCycles.get(), false); },
-                     [] {
-                       const ConnectedComponent cc(scatteredCycles.get(), false);
-                       return componentReport(cc);
-                     },
-                     [] {
-                       std::string report = "999 Components ( vertex id:component "
-                                            "id)\n--------------------------------------------\n";
-                       std::int32_t v = 0;
-                       for (std::int32_t c = 0; c < 999; ++c)
-                         for (std::int32_t i = 0; i <= c % 9; ++i, ++v)
-                           report += "(" + std::to_string(v) + " : " + std::to_string(c) + ")\n";
-                       return report;
-                     }},
-        Construction{"ConnectedComponentOfFarNeighbours",
-                     [] { const ConnectedComponent cc(farPairs.get(), false); },
-                     [] {
-                       const ConnectedComponent cc(farPairs.get(), false);
-                       return componentReport(cc);
-                     },
-                     [] {
-                       std::string report = "5000 Components ( vertex id:component "
-                                            "id)\n--------------------------------------------\n";
-                       for (std::int32_t v = 0; v < 2 * kFarPairs; ++v)
-                         report += "(" + std::to_string(v) + " : " +
-                                   std::to_string(v % kFarPairs) + ")\n";
-                       return report;
-                     }}),
+    testing::Values(Construction{"Graph", [] { Graph g(7); }, nullptr, nullptr},
+                    fromEdgeList("GraphFromEdgeList", 5, 4, kEdges),
+                    fromEdgeList("GraphFromEdgeListWithBadPairs", 5, 4, kWithBadPairs),
+                    fromEdgeList("GraphFromOnlyBadPairs", 5, 2, kOnlyBadPairs),
+                    Construction{
+                        "ConnectedComponent", [] { labelFiveVertices([](const auto &) {}); },
+                        [] {
+                          std::string report;
+                          labelFiveVertices([&](const auto &cc) { report = componentReport(cc); });
+                          return report;
+                        },
+                        [] {
+                          return std::string("3 Components ( vertex id:component id)\n"
+                                             "--------------------------------------------\n"
+                                             "(0 : 0)\n(1 : 0)\n(2 : 1)\n(3 : 2)\n(4 : 1)\n");
+                        }},
+                    labelling("ConnectedComponentOfScatteredLists", scatteredCycles, 999,
+                              [] {
+                                std::vector<std::int32_t> labels;
+                                for (std::int32_t c = 0; c < 999; ++c)
+                                  labels.insert(labels.end(), c % 9 + 1, c);
+                                return labels;
+                              }),
+                    labelling("ConnectedComponentOfFarNeighbours", farPairs, kFarPairs,
+                              [] {
+                                std::vector<std::int32_t> labels;
+                                for (std::int32_t v = 0; v < 2 * kFarPairs; ++v)
+                                  labels.push_back(v % kFarPairs);
+                                return labels;
+                              })),
     CaseName());
 
 // Without edges the edge-list constructor asks for what Graph(n) asks for,
