@@ -247,9 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
                               }),
                     labelling("ConnectedComponentOfFarNeighbours", farPairs, kFarPairs,
                               [] {
-                                std::vector<std::int32_t> labels;
+                                std::vector<std::int32_t> labels(2 * std::size_t{kFarPairs});
                                 for (std::int32_t v = 0; v < 2 * kFarPairs; ++v)
-                                  labels.push_back(v % kFarPairs);
+                                  labels[v] = v % kFarPairs;
                                 return labels;
                               })),
     CaseName());
