@@ -272,7 +272,8 @@ public:
   // ended by `end`, which no cell gives. On scattered cells reading a
   // list is a chain of cache misses, and kWalks walks copy lists at once so
   // that their misses overlap; cells that lie in order are read fastest by
-  // one walk, list after list. It takes sizeof(Value) for every cell and
+  // one walk, list after list. `scattered` is what g.listsLieScattered()
+  // gives, which the caller has already asked. It takes sizeof(Value) for every cell and
   // every vertex, plus 8 bytes a vertex; a run that outgrows its share
   // doubles, so the runs may hold up to twice their first figure, three
   // times while one grows. A failed allocation propagates and leaves
@@ -298,10 +299,10 @@ public:
 
   public:
     template <class Project>
-    ListCopy(const Graph &g, Project project, Value end)
+    ListCopy(const Graph &g, Project project, Value end, bool scattered)
         : vertexCount(g.p_vertexCount), endOfList(end), firsts(new Value[vertexCount]),
           whereList(new std::uint64_t[vertexCount]) {
-      const unsigned walkCount = g.listsLieScattered() ? kWalks : 1;
+      const unsigned walkCount = scattered ? kWalks : 1;
       // Room for two cells an edge, shared out over the walks, so that runs
       // seldom grow: growing copies a run and touches new pages.
       const auto edges = static_cast<std::size_t>(g.p_edgeCount);
@@ -514,7 +515,8 @@ private:
   // they will be freed, then prefetches each kLead cells before it is
   // freed, with its block-size word. Where long lists lie scattered, a walk
   // along one cannot get ahead of the teardown; the record, copied many
-  // lists at once, can. It takes what a ListCopy of addresses takes.
+  // lists at once, can. It takes what a ListCopy of addresses takes. clear()
+  // uses it only where the lists lie scattered.
   class RecordedTeardown {
     static constexpr std::int32_t kLead = 64; // cells prefetched ahead
     // Invariant: `ahead` is where the record holds a cell of list
@@ -549,7 +551,7 @@ private:
 
   public:
     explicit RecordedTeardown(const Graph &g)
-        : record(g, AddressOf{}, nullptr), vertexCount(g.p_vertexCount) {
+        : record(g, AddressOf{}, nullptr, true), vertexCount(g.p_vertexCount) {
       findList();
       for (std::int32_t i = 0; i < kLead; ++i)
         advance();
@@ -699,9 +701,12 @@ private:
   // search over the graph's own lists, it cost that search's loop over the
   // roots a third on a graph without edges.
   [[gnu::noinline]] bool labelOverACopyIfItPays(bool debug) {
-    if (N == 0 || (!graph->listsLieScattered() && !graph->neighboursLieFar())) // null gives N = 0
+    if (N == 0) // a null graph gives N = 0
       return false;
-    labelEveryVertex<ListSnapshot::Lookahead>(ListSnapshot(*graph), debug);
+    const bool scattered = graph->listsLieScattered();
+    if (!scattered && !graph->neighboursLieFar())
+      return false;
+    labelEveryVertex<ListSnapshot::Lookahead>(ListSnapshot(*graph, scattered), debug);
     return true;
   }
 
@@ -784,7 +789,8 @@ private:
   // cache miss at each scattered cell, the lists it jumps between take an
   // eighth of the cells' memory, and entering a list reads its first id
   // alone, so that the rest is fetched while the search goes on. It takes
-  // what a ListCopy of ids takes; the graph must not change while it lives.
+  // what a ListCopy of ids takes; `scattered` is what g.listsLieScattered()
+  // gives. The graph must not change while it lives.
   class ListSnapshot {
     static constexpr std::int32_t kEndOfList = -1;
     const Graph::ListCopy<std::int32_t> copy;
@@ -796,7 +802,7 @@ private:
   public:
     using Cursor = const std::int32_t *;
 
-    explicit ListSnapshot(const Graph &g) : copy(g, IdOf{}, kEndOfList) {}
+    ListSnapshot(const Graph &g, bool scattered) : copy(g, IdOf{}, kEndOfList, scattered) {}
 
     Cursor head(std::int32_t vid) const { return copy.head(vid); }
     Cursor next(Cursor cell) const { return copy.next(cell); }
