@@ -269,16 +269,15 @@ public:
   // A copy of every list as one Value a cell, what `project` gives for the
   // cell, in list order: each list's first Value in an array by vertex, so
   // that starting a list reads no more than that, and the rest in a run
-  // ended by `end`, which no cell gives. On scattered cells reading a
-  // list is a chain of cache misses, and kWalks walks copy lists at once so
-  // that their misses overlap; cells that lie in order are read fastest by
-  // one walk, list after list. `scattered` is what g.listsLieScattered()
-  // gives, which the caller has already asked. It takes sizeof(Value) for every cell and
-  // every vertex, plus 8 bytes a vertex; a run that outgrows its share
-  // doubles, so the runs may hold up to twice their first figure, three
-  // times while one grows. A failed allocation propagates and leaves
-  // nothing.
-  // The graph must not change while the copy is in use.
+  // ended by `end`, which no cell gives. On scattered cells reading a list
+  // is a chain of cache misses, and kWalks walks copy lists at once so that
+  // their misses overlap; cells that lie in order are read fastest by one
+  // walk, list after list. `scattered` is what g.listsLieScattered() gives,
+  // which the caller has already asked. It takes sizeof(Value) for every
+  // cell and every vertex, plus 8 bytes a vertex; a run that outgrows its
+  // share doubles, so the runs may hold up to twice their first figure,
+  // three times while one grows. A failed allocation propagates and leaves
+  // nothing. The graph must not change while the copy is in use.
   template <class Value> class ListCopy {
     static constexpr unsigned kWalks = 16; // most lists copied at once
     // Invariant: firsts[v] is the first Value of v's list, endOfList when
