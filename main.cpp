@@ -142,19 +142,36 @@ public:
   // Frees every cell, vertex 0's list first, each list from its head: every
   // list is then empty and the edge count 0. `Lookahead`, made from the
   // graph before any cell is freed, is told of each cell before it is freed
-  // (the overload without it uses the graph's own: a RecordedTeardown where
-  // that pays and its record can be had, else a TeardownLookahead).
+  // (the overload without it chooses by the cells' layout: a
+  // RecordedTeardown where they lie scattered in long lists and its record
+  // can be had, none where they lie in order, else a TeardownLookahead).
   void clear() {
-    if (listsLieScattered() && hasLongLists()) {
-      try {
-        clear(std::in_place_type<RecordedTeardown>);
-        return;
-      } catch (const std::bad_alloc &) {
-        // No record: nothing is freed yet, and the walks need no memory.
+    switch (cellLayout()) {
+    case CellLayout::inOrder:
+      clear(std::in_place_type<NoLookahead>);
+      return;
+    case CellLayout::scattered:
+      if (hasLongLists()) {
+        try {
+          clear(std::in_place_type<RecordedTeardown>);
+          return;
+        } catch (const std::bad_alloc &) {
+          // No record: nothing is freed yet, and the walks need no memory.
+        }
       }
+      break;
+    case CellLayout::unknown:
+      break;
     }
     clear(std::in_place_type<TeardownLookahead>);
   }
+
+  // The teardown told nothing: for cells the processor reads fast enough on
+  // its own, lying in the order they are freed.
+  struct NoLookahead {
+    explicit NoLookahead(const Graph &) {}
+    void step(std::int32_t) {}
+  };
   template <class Lookahead> void clear(std::in_place_type_t<Lookahead>) {
     Lookahead lookahead(*this);
     for (std::int32_t v = 0; v < p_vertexCount; ++v) {
@@ -236,10 +253,12 @@ public:
     }
   }
 
-  // Whether the cells lie scattered over the heap rather than list by list:
-  // whether most of the sampled cells that have a following cell lie more
-  // than a page from it. The look-ahead chooses its way by it.
-  bool listsLieScattered() const {
+  // How the cells lie on the heap, judged from the sampled cells that have
+  // a following cell: scattered when most lie more than a page from it, in
+  // order (list by list) when the others do, unknown when the sample holds
+  // no such cell. The look-ahead chooses its way by it.
+  enum class CellLayout { unknown, inOrder, scattered };
+  CellLayout cellLayout() const {
     constexpr std::uintptr_t kPage = 4096;
     std::int64_t pairs = 0, far = 0;
     forEachSampledCell([&](std::int32_t, const Node *cell) {
@@ -250,7 +269,9 @@ public:
       ++pairs;
       far += (at > then ? at - then : then - at) > kPage;
     });
-    return 2 * far > pairs;
+    if (pairs == 0)
+      return CellLayout::unknown;
+    return 2 * far > pairs ? CellLayout::scattered : CellLayout::inOrder;
   }
 
   // Whether most of the sampled cells name a vertex more than 4,096 ids from
@@ -272,12 +293,12 @@ public:
   // ended by `end`, which no cell gives. On scattered cells reading a list
   // is a chain of cache misses, and kWalks walks copy lists at once so that
   // their misses overlap; cells that lie in order are read fastest by one
-  // walk, list after list. `scattered` is what g.listsLieScattered() gives,
-  // which the caller has already asked. It takes sizeof(Value) for every
-  // cell and every vertex, plus 8 bytes a vertex; a run that outgrows its
-  // share doubles, so the runs may hold up to twice their first figure,
-  // three times while one grows. A failed allocation propagates and leaves
-  // nothing. The graph must not change while the copy is in use.
+  // walk, list after list. `scattered` is whether g.cellLayout() is
+  // scattered, which the caller has already asked. It takes sizeof(Value)
+  // for every cell and every vertex, plus 8 bytes a vertex; a run that
+  // outgrows its share doubles, so the runs may hold up to twice their first
+  // figure, three times while one grows. A failed allocation propagates and
+  // leaves nothing. The graph must not change while the copy is in use.
   template <class Value> class ListCopy {
     static constexpr unsigned kWalks = 16; // most lists copied at once
     // Invariant: firsts[v] is the first Value of v's list, endOfList when
@@ -573,9 +594,9 @@ public:
 
   // The same labelling, each search over the graph's own lists telling a
   // `Lookahead` of its own what it does (see SearchLookahead for what it is
-  // told); only the speed may differ. With SearchLookahead, a graph whose
-  // lists lie scattered, or whose neighbours lie far apart, is searched over
-  // a ListSnapshot instead.
+  // told); only the speed may differ. With SearchLookahead the layout of the
+  // graph's cells chooses the way instead (see
+  // labelWithoutWalksIfThatPays).
   template <class Lookahead>
   ConnectedComponent(Graph *g, bool debug, std::in_place_type_t<Lookahead>)
       : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g) {
@@ -590,7 +611,7 @@ public:
     wasVisited = visited.get();
     compId = ids.get();
     init();
-    if (!std::is_same_v<Lookahead, SearchLookahead> || !labelOverACopyIfItPays(debug))
+    if (!std::is_same_v<Lookahead, SearchLookahead> || !labelWithoutWalksIfThatPays(debug))
       labelEveryVertex<Lookahead>(GraphLists{graph}, debug);
     visited.release();
     ids.release();
@@ -673,6 +694,14 @@ public:
 
   std::int32_t getComponentCount() const { return componentCount; }
 
+  // The search told nothing: a Lookahead for lists the processor reads fast
+  // enough on its own.
+  struct NoLookahead {
+    template <class Cursor> void leftLevel(Cursor) {}
+    template <class Cursor> void finishedLevel(const Cursor *, std::int32_t) {}
+    void step() {}
+  };
+
 private:
   // Invariants: wasVisited and compId each hold N elements and are owned;
   // graph is borrowed and outlives this object; compId[v] is -1 exactly
@@ -694,18 +723,25 @@ private:
     std::cout << "dfs(): checking components for vid = " << vid << std::endl;
   }
 
-  // Labels every vertex over a ListSnapshot of the graph if copying pays
-  // for it, where its lists lie scattered or its neighbours far apart;
-  // returns whether it did. Kept out of line: inlined beside the
-  // search over the graph's own lists, it cost that search's loop over the
-  // roots a third on a graph without edges.
-  [[gnu::noinline]] bool labelOverACopyIfItPays(bool debug) {
+  // Labels every vertex without SearchLookahead's walks where the layout of
+  // the graph's cells shows another way pays, and returns whether it did:
+  // over a ListSnapshot where the cells lie scattered or the neighbours far
+  // apart; over the graph's own lists, told nothing, where the cells lie in
+  // order with near neighbours, which the processor reads fast enough on
+  // its own. Kept out of line: inlined beside the search with the walks, it
+  // cost that search's loop over the roots a third on a graph without
+  // edges.
+  [[gnu::noinline]] bool labelWithoutWalksIfThatPays(bool debug) {
     if (N == 0) // a null graph gives N = 0
       return false;
-    const bool scattered = graph->listsLieScattered();
-    if (!scattered && !graph->neighboursLieFar())
+    const Graph::CellLayout layout = graph->cellLayout();
+    const bool scattered = layout == Graph::CellLayout::scattered;
+    if (scattered || graph->neighboursLieFar())
+      labelEveryVertex<NoLookahead>(ListSnapshot(*graph, scattered), debug);
+    else if (layout == Graph::CellLayout::inOrder)
+      labelEveryVertex<NoLookahead>(GraphLists{graph}, debug);
+    else
       return false;
-    labelEveryVertex<ListSnapshot::Lookahead>(ListSnapshot(*graph, scattered), debug);
     return true;
   }
 
@@ -788,8 +824,8 @@ private:
   // cache miss at each scattered cell, the lists it jumps between take an
   // eighth of the cells' memory, and entering a list reads its first id
   // alone, so that the rest is fetched while the search goes on. It takes
-  // what a ListCopy of ids takes; `scattered` is what g.listsLieScattered()
-  // gives. The graph must not change while it lives.
+  // what a ListCopy of ids takes; `scattered` is whether g.cellLayout() is
+  // scattered. The graph must not change while it lives.
   class ListSnapshot {
     static constexpr std::int32_t kEndOfList = -1;
     const Graph::ListCopy<std::int32_t> copy;
@@ -806,13 +842,6 @@ private:
     Cursor head(std::int32_t vid) const { return copy.head(vid); }
     Cursor next(Cursor cell) const { return copy.next(cell); }
     static std::int32_t id(Cursor cell) { return *cell; }
-
-    // The copy is the look-ahead: the search is told nothing.
-    struct Lookahead {
-      void leftLevel(Cursor) {}
-      void finishedLevel(const Cursor *, std::int32_t) {}
-      void step() {}
-    };
   };
 
   // Each cell the search looks at is a cache miss, and walking one list is a

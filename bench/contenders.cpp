@@ -32,17 +32,6 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The look-ahead's empty twins: the search and the teardown without it.
-struct NoSearchLookahead {
-  void leftLevel(const Node *) {}
-  void finishedLevel(const Node *const *, std::int32_t) {}
-  void step() {}
-};
-struct NoTeardownLookahead {
-  explicit NoTeardownLookahead(const Graph &) {}
-  void step(std::int32_t) {}
-};
-
 // What labelling gave: the count, every label, and the time it took.
 struct Labelled {
   std::int32_t components;
@@ -76,11 +65,11 @@ template <bool kLookahead> struct Ours {
     if constexpr (kLookahead)
       return labelOurs(g);
     else
-      return labelOurs(g, std::in_place_type<NoSearchLookahead>);
+      return labelOurs(g, std::in_place_type<ConnectedComponent::NoLookahead>);
   }
   static void destroy(std::unique_ptr<Graph> &g) {
     if constexpr (!kLookahead)
-      g->clear(std::in_place_type<NoTeardownLookahead>);
+      g->clear(std::in_place_type<Graph::NoLookahead>);
     g.reset();
   }
 };

@@ -257,4 +257,66 @@ TEST(GraphTest, ClearEmptiesEveryListAndKeepsTheGraphUsable) {
   EXPECT_EQ(g.edgeCount(), 1);
 }
 
+// How the cells lie decides the look-ahead's way; the sample must tell the
+// layouts apart, and say so when it has nothing to go by.
+struct Layout {
+  const char *name;
+  std::function<std::unique_ptr<Graph>()> make;
+  Graph::CellLayout expected;
+};
+void PrintTo(const Layout &c, std::ostream *out) {
+  *out << c.name;
+}
+
+std::vector<std::int32_t> pathEdges(std::int32_t n) {
+  std::vector<std::int32_t> pairs;
+  for (std::int32_t v = 0; v + 1 < n; ++v)
+    pairs.insert(pairs.end(), {v, v + 1});
+  return pairs;
+}
+
+std::unique_ptr<Graph> pathAdded(std::int32_t n, bool shuffled) {
+  const std::vector<std::int32_t> pairs = pathEdges(n);
+  auto g = std::make_unique<Graph>(n);
+  const auto count = static_cast<std::int32_t>(pairs.size() / 2);
+  if (shuffled)
+    addEdgesShuffled(*g, count, pairs.data(), 5);
+  else
+    addEdgesOneByOne(*g, count, pairs.data());
+  return g;
+}
+
+class CellLayouts : public testing::TestWithParam<Layout> {};
+
+TEST_P(CellLayouts, AreToldApartBySampling) {
+  EXPECT_EQ(GetParam().make()->cellLayout(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GraphTest, CellLayouts,
+    testing::Values(Layout{"PathFromItsEdgeList",
+                           [] {
+                             const std::vector<std::int32_t> pairs = pathEdges(8192);
+                             return std::make_unique<Graph>(
+                                 8192, static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
+                           },
+                           Graph::CellLayout::inOrder},
+                    Layout{"PathAddedInOrder", [] { return pathAdded(8192, false); },
+                           Graph::CellLayout::inOrder},
+                    Layout{"PathAddedShuffled", [] { return pathAdded(8192, true); },
+                           Graph::CellLayout::scattered},
+                    Layout{"TooFewVerticesToSample", [] { return pathAdded(4095, true); },
+                           Graph::CellLayout::unknown},
+                    Layout{"NoEdges", [] { return std::make_unique<Graph>(100000); },
+                           Graph::CellLayout::unknown},
+                    Layout{"OneCellAList",
+                           [] {
+                             auto g = std::make_unique<Graph>(8192);
+                             for (std::int32_t v = 0; v < 8192; v += 2)
+                               g->addEdge(v, v + 1);
+                             return g;
+                           },
+                           Graph::CellLayout::unknown}),
+    CaseName());
+
 } // namespace

@@ -15,13 +15,6 @@
 
 namespace {
 
-// The search's look-ahead, told everything and doing nothing.
-struct SilentLookahead {
-  void leftLevel(const Node *) {}
-  void finishedLevel(const Node *const *, std::int32_t) {}
-  void step() {}
-};
-
 struct Search {
   const char *name;
   std::function<std::unique_ptr<Graph>()> make;
@@ -110,7 +103,7 @@ TEST_P(Searching, LabelsAsWithoutLookaheadAndReadsNothingElse) {
   const std::unique_ptr<Graph> made = c.make();
   Graph &g = *made;
   ConnectedComponent withIt(&g, false);
-  const ConnectedComponent without(&g, false, std::in_place_type<SilentLookahead>);
+  const ConnectedComponent without(&g, false, std::in_place_type<ConnectedComponent::NoLookahead>);
   EXPECT_EQ(withIt.getComponentCount(), c.components);
   EXPECT_EQ(componentReport(withIt), componentReport(without));
   // A direct search, with a look-ahead of its own, numbers the first
