@@ -172,6 +172,7 @@ public:
     explicit NoLookahead(const Graph &) {}
     void step(std::int32_t) {}
   };
+
   template <class Lookahead> void clear(std::in_place_type_t<Lookahead>) {
     Lookahead lookahead(*this);
     for (std::int32_t v = 0; v < p_vertexCount; ++v) {
