@@ -532,21 +532,57 @@ private:
     return longLists >= kEnough;
   }
 
+  // A cell's address in 4 bytes, for a record that is only prefetched: its
+  // distance in 16-byte steps (the heap's alignment) from 32 GiB below one
+  // cell of the graph. Exact for every cell within 32 GiB of that one, as a
+  // heap's cells lie; any other cell gives a wrong address, which the
+  // prefetch takes as a wasted fetch, never a fault. Half an address's 8
+  // bytes halves the record, and the kernel's work of giving it pages.
+  class PackedCellAddress {
+    std::uintptr_t origin = 0;
+
+  public:
+    static constexpr std::uint32_t kNone = 0; // what no packed cell is
+
+    // Packs relative to the graph's first cell.
+    explicit PackedCellAddress(const Graph &g) {
+      for (std::int32_t v = 0; v < g.p_vertexCount; ++v) {
+        if (g.adj[v] != nullptr) {
+          origin = reinterpret_cast<std::uintptr_t>(g.adj[v]) - (std::uintptr_t{1} << 35);
+          return;
+        }
+      }
+    }
+
+    std::uint32_t operator()(const Node *cell) const {
+      const auto packed =
+          static_cast<std::uint32_t>((reinterpret_cast<std::uintptr_t>(cell) - origin) >> 4);
+      return packed == kNone ? kNone + 1 : packed;
+    }
+
+    // The address `packed` stands for; only to be prefetched.
+    const Node *unpack(std::uint32_t packed) const {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
+      return reinterpret_cast<const Node *>(origin + (std::uintptr_t{packed} << 4));
+    }
+  };
+
   // A teardown that first records the address of every cell, in the order
   // they will be freed, then prefetches each kLead cells before it is
   // freed, with its block-size word. Where long lists lie scattered, a walk
   // along one cannot get ahead of the teardown; the record, copied many
-  // lists at once, can. It takes what a ListCopy of addresses takes. clear()
-  // uses it only where the lists lie scattered.
+  // lists at once, can. It takes what a ListCopy of packed addresses takes,
+  // 4 bytes a cell. clear() uses it only where the lists lie scattered.
   class RecordedTeardown {
     static constexpr std::int32_t kLead = 64; // cells prefetched ahead
     // Invariant: `ahead` is where the record holds a cell of list
     // `aheadList`, kLead cells past the cell being freed, or null past the
     // last cell.
-    const ListCopy<const Node *> record;
+    const PackedCellAddress packing;
+    const ListCopy<std::uint32_t> record;
     const std::int32_t vertexCount;
     std::int32_t aheadList = 0;
-    const Node *const *ahead = nullptr;
+    const std::uint32_t *ahead = nullptr;
 
     // Moves `ahead` to the first cell of the lists from `aheadList` on.
     void findList() {
@@ -558,21 +594,19 @@ private:
     void advance() {
       if (ahead == nullptr)
         return;
-      prefetchLine(*ahead, true);
-      prefetchFollowingBlockSize(*ahead);
+      const Node *cell = packing.unpack(*ahead);
+      prefetchLine(cell, true);
+      prefetchFollowingBlockSize(cell);
       if ((ahead = record.next(ahead)) == nullptr) {
         ++aheadList;
         findList();
       }
     }
 
-    struct AddressOf {
-      const Node *operator()(const Node *cell) const { return cell; }
-    };
-
   public:
     explicit RecordedTeardown(const Graph &g)
-        : record(g, AddressOf{}, nullptr, true), vertexCount(g.p_vertexCount) {
+        : packing(g), record(g, packing, PackedCellAddress::kNone, true),
+          vertexCount(g.p_vertexCount) {
       findList();
       for (std::int32_t i = 0; i < kLead; ++i)
         advance();
