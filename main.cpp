@@ -539,7 +539,9 @@ private:
   // prefetch takes as a wasted fetch, never a fault. Half an address's 8
   // bytes halves the record, and the kernel's work of giving it pages.
   class PackedCellAddress {
-    std::uintptr_t origin = 0;
+    static constexpr unsigned kStepBits = 4;                        // 16-byte steps
+    static constexpr std::uint64_t kReach = std::uint64_t{1} << 35; // 32 GiB
+    std::uint64_t origin = 0; // kReach below the first cell, modulo 2^64
 
   public:
     static constexpr std::uint32_t kNone = 0; // what no packed cell is
@@ -548,22 +550,25 @@ private:
     explicit PackedCellAddress(const Graph &g) {
       for (std::int32_t v = 0; v < g.p_vertexCount; ++v) {
         if (g.adj[v] != nullptr) {
-          origin = reinterpret_cast<std::uintptr_t>(g.adj[v]) - (std::uintptr_t{1} << 35);
+          origin = std::uint64_t{reinterpret_cast<std::uintptr_t>(g.adj[v])} - kReach;
           return;
         }
       }
     }
 
+    // `cell` packed; never kNone.
     std::uint32_t operator()(const Node *cell) const {
-      const auto packed =
-          static_cast<std::uint32_t>((reinterpret_cast<std::uintptr_t>(cell) - origin) >> 4);
+      const auto packed = static_cast<std::uint32_t>(
+          (std::uint64_t{reinterpret_cast<std::uintptr_t>(cell)} - origin) >> kStepBits);
       return packed == kNone ? kNone + 1 : packed;
     }
 
     // The address `packed` stands for; only to be prefetched.
     const Node *unpack(std::uint32_t packed) const {
+      const auto address =
+          static_cast<std::uintptr_t>(origin + (std::uint64_t{packed} << kStepBits));
       // NOLINTNEXTLINE(performance-no-int-to-ptr)
-      return reinterpret_cast<const Node *>(origin + (std::uintptr_t{packed} << 4));
+      return reinterpret_cast<const Node *>(address);
     }
   };
 
