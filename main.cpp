@@ -2,24 +2,26 @@
 // adjacency list per vertex, by depth-first search, and prints both the lists
 // and the labelling.
 
+#if __cplusplus < 201703L
+#error "main.cpp needs C++17 or later: compile it with -std=c++17"
+#endif
+
 #include <cassert>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
-#include <type_traits>
-#include <utility>
-#include <vector>
 
-namespace {
+// Helpers the classes' inline members call: inline functions in a named
+// namespace, so that every file including this one names the same ones.
+namespace connected_components_detail {
 
-// Whether vid is one of vertexCount vertices. If not, writes the line every
-// operation of the graph and the labelling gives for a bad id:
+// Whether vid is one of vertexCount vertices. If not, writes
 // "<prefix><vid> is out of bounds 0, <vertexCount-1>. Abort.".
-bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t vertexCount) {
+inline bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t vertexCount) {
   if (vid >= 0 && vid < vertexCount)
     return true;
   std::cout << prefix << vid << " is out of bounds 0, " << std::int64_t{vertexCount} - 1
@@ -27,10 +29,9 @@ bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t vertexCoun
   return false;
 }
 
-// Asks the processor to bring the cache line holding `address` closer, to be
-// read or, with forWriting, written. A hint only: it never faults, whatever
-// the address, and does nothing on a compiler without the intrinsic.
-void prefetchLine(const void *address, bool forWriting = false) {
+// Asks the processor to bring the line holding `address` closer, to be read
+// or, with forWriting, written. A hint: it never faults, whatever the address.
+inline void prefetchLine(const void *address, bool forWriting = false) {
 #if defined(__GNUC__)
   if (forWriting)
     __builtin_prefetch(address, 1);
@@ -42,7 +43,7 @@ void prefetchLine(const void *address, bool forWriting = false) {
 #endif
 }
 
-} // namespace
+} // namespace connected_components_detail
 
 // One cell of an adjacency list.
 class Node {
@@ -57,6 +58,11 @@ public:
 // A graph of N vertices, numbered 0 to N-1, as one adjacency list per vertex.
 class Graph {
 public:
+  // Whether an operation may read ahead of its work, taking memory for that
+  // when it can be had (on), or must do the plain work alone (off). Results
+  // are the same either way; only the speed differs.
+  enum class Lookahead { on, off };
+
   // A graph of N vertices and no cells. A negative N is reported and taken
   // as 0.
   explicit Graph(std::int32_t N) : adj(nullptr), p_edgeCount(0), p_vertexCount(N) {
@@ -67,14 +73,13 @@ public:
     adj = new Node *[p_vertexCount]();
   }
 
-  // The graph that Graph(N) and then addEdge(edges[2i], edges[2i+1]) for each
-  // i below edgeCount, in order, would give: the same lists, edge count and
-  // lines for bad pairs. A negative count, or a null list with a positive
-  // count, is reported and adds no edge. Only the placement differs: the
-  // cells are allocated list by list, vertex 0 first, each list head first,
-  // so that every list is read and freed in the order it lies in memory.
-  // Placing them takes 4 bytes a vertex, plus 4, and 8 an edge, freed on
-  // return.
+  // What Graph(N) and addEdge(edges[2i], edges[2i+1]) for each i below
+  // edgeCount would give: the same lists, edge count and lines for bad
+  // pairs. A negative count, or a null list with a positive count, is
+  // reported and adds no edge. The cells are allocated list by list, vertex
+  // 0 first, each head first, so that the lists are read and freed in the
+  // order they lie. Placing them takes 4 bytes a vertex and 8 an edge,
+  // freed on return.
   Graph(std::int32_t N, std::int32_t edgeCount, const std::int32_t *edges) : Graph(N) {
     if (edgeCount < 0) {
       std::cout << "Graph :: Graph: edge count " << edgeCount << " is negative. No edges added."
@@ -139,59 +144,20 @@ public:
     delete[] adj;
   }
 
-  // Frees every cell, vertex 0's list first, each list from its head: every
-  // list is then empty and the edge count 0. `Lookahead`, made from the
-  // graph before any cell is freed, is told of each cell before it is freed
-  // (the overload without it chooses by the cells' layout: a
-  // RecordedTeardown where they lie scattered in long lists and its record
-  // can be had, none where they lie in order, else a TeardownLookahead).
-  void clear() {
-    switch (cellLayout()) {
-    case CellLayout::inOrder:
-      clear(std::in_place_type<NoLookahead>);
-      return;
-    case CellLayout::scattered:
-      if (hasLongLists()) {
-        try {
-          clear(std::in_place_type<RecordedTeardown>);
-          return;
-        } catch (const std::bad_alloc &) {
-          // No record: nothing is freed yet, and the walks need no memory.
-        }
-      }
-      break;
-    case CellLayout::unknown:
-      break;
-    }
-    clear(std::in_place_type<TeardownLookahead>);
-  }
-
-  // The teardown told nothing: for cells the processor reads fast enough on
-  // its own, lying in the order they are freed.
-  struct NoLookahead {
-    explicit NoLookahead(const Graph &) {}
-    void step(std::int32_t) {}
-  };
-
-  template <class Lookahead> void clear(std::in_place_type_t<Lookahead>) {
-    Lookahead lookahead(*this);
-    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
-      Node *cell = adj[v];
-      adj[v] = nullptr;
-      while (cell != nullptr) {
-        Node *next = cell->next;
-        lookahead.step(v);
-        delete cell;
-        cell = next;
-      }
-    }
-    p_edgeCount = 0;
+  // Frees every cell, vertex 0's list first, each list from its head; every
+  // list is then empty and the edge count 0. Allocates nothing.
+  void clear(Lookahead lookahead = Lookahead::on) {
+    if (lookahead == Lookahead::on)
+      freeEveryCell(TeardownWalks(*this));
+    else
+      freeEveryCell(NoWalks{});
   }
 
   // The head of `vid`'s live list (null when empty); the cells stay the
   // graph's. A bad id is reported and gives null.
   const Node *getAdjVertices(std::int32_t vid) const {
-    if (!checkVertexId("Graph :: getAdjVertices: vertex ", vid, p_vertexCount))
+    if (!connected_components_detail::checkVertexId("Graph :: getAdjVertices: vertex ", vid,
+                                                    p_vertexCount))
       return nullptr;
     return adj[vid];
   }
@@ -201,9 +167,9 @@ public:
   std::int32_t edgeCount() const { return p_edgeCount; }
 
   // Adds the undirected edge v-w: a cell for w at the head of v's list, then
-  // one for v at the head of w's (a self-loop thus gives two cells). A bad
-  // id, or an edge count already at INT32_MAX, is reported and changes
-  // nothing; so does a failed allocation, which propagates.
+  // one for v at the head of w's (a self-loop gives two cells). A bad id, or
+  // an edge count already at INT32_MAX, is reported and changes nothing; so
+  // does a failed allocation, which propagates.
   void addEdge(std::int32_t v, std::int32_t w) {
     if (!acceptEdge(v, w))
       return;
@@ -214,11 +180,12 @@ public:
     ++p_edgeCount;
   }
 
-  // Adds one cell for w at the head of v's list, in constant time. A bad id
-  // is reported and changes nothing.
+  // Adds one cell for w at the head of v's list; the edge count stays. A
+  // bad id is reported and changes nothing.
   void addAdj(std::int32_t v, std::int32_t w) {
     const char *prefix = "Graph :: addAdj: vertex ";
-    if (!checkVertexId(prefix, v, p_vertexCount) || !checkVertexId(prefix, w, p_vertexCount))
+    if (!connected_components_detail::checkVertexId(prefix, v, p_vertexCount) ||
+        !connected_components_detail::checkVertexId(prefix, w, p_vertexCount))
       return;
     pushCell(v, new Node(w));
   }
@@ -226,7 +193,7 @@ public:
   // The number of cells in v's list. A bad id is reported and gives 0; a
   // list of more than INT32_MAX cells is reported and gives -1.
   std::int32_t degree(std::int32_t v) const {
-    if (!checkVertexId("Graph :: degree: vertex ", v, p_vertexCount))
+    if (!connected_components_detail::checkVertexId("Graph :: degree: vertex ", v, p_vertexCount))
       return 0;
     std::uint64_t cells = 0;
     for (const Node *cell = adj[v]; cell != nullptr; cell = cell->next)
@@ -254,137 +221,158 @@ public:
     }
   }
 
-  // How the cells lie on the heap, judged from the sampled cells that have
-  // a following cell: scattered when most lie more than a page from it, in
-  // order (list by list) when the others do, unknown when the sample holds
-  // no such cell. The look-ahead chooses its way by it.
-  enum class CellLayout { unknown, inOrder, scattered };
-  CellLayout cellLayout() const {
-    constexpr std::uintptr_t kPage = 4096;
-    std::int64_t pairs = 0, far = 0;
-    forEachSampledCell([&](std::int32_t, const Node *cell) {
-      if (cell->next == nullptr)
-        return;
-      const auto at = reinterpret_cast<std::uintptr_t>(cell),
-                 then = reinterpret_cast<std::uintptr_t>(cell->next);
-      ++pairs;
-      far += (at > then ? at - then : then - at) > kPage;
-    });
-    if (pairs == 0)
-      return CellLayout::unknown;
-    return 2 * far > pairs ? CellLayout::scattered : CellLayout::inOrder;
-  }
-
-  // Whether most of the sampled cells name a vertex more than 4,096 ids from
-  // their list's own: then a search jumps between lists far apart wherever
-  // they lie, and each jump misses the cache.
-  bool neighboursLieFar() const {
-    constexpr std::int64_t kNear = 4096;
-    std::int64_t cells = 0, far = 0;
-    forEachSampledCell([&](std::int32_t v, const Node *cell) {
-      ++cells;
-      far += std::int64_t{cell->id} - v > kNear || v - std::int64_t{cell->id} > kNear;
-    });
-    return 2 * far > cells;
-  }
-
-  // A copy of every list as one Value a cell, what `project` gives for the
-  // cell, in list order: each list's first Value in an array by vertex, so
-  // that starting a list reads no more than that, and the rest in a run
-  // ended by `end`, which no cell gives. On scattered cells reading a list
-  // is a chain of cache misses, and kWalks walks copy lists at once so that
-  // their misses overlap; cells that lie in order are read fastest by one
-  // walk, list after list. `scattered` is whether g.cellLayout() is
-  // scattered, which the caller has already asked. It takes sizeof(Value)
-  // for every cell and every vertex, plus 8 bytes a vertex; a run that
-  // outgrows its share doubles, so the runs may hold up to twice their first
-  // figure, three times while one grows. A failed allocation propagates and
-  // leaves nothing. The graph must not change while the copy is in use.
-  template <class Value> class ListCopy {
-    static constexpr unsigned kWalks = 16; // most lists copied at once
-    // Invariant: firsts[v] is the first Value of v's list, endOfList when
-    // it is empty. runs[w] holds, one after another, the rest of each list
-    // walk w copied, each ended by endOfList; whereList[v] is
-    // w + kWalks * (the offset of that rest in runs[w]) for a list that is
-    // not empty, unused for one that is.
-    std::int32_t vertexCount;
-    Value endOfList;
-    std::unique_ptr<Value[]> firsts;
-    std::unique_ptr<std::uint64_t[]> whereList;
-    std::vector<Value> runs[kWalks];
-
-    bool isFirst(const Value *at) const {
-      const std::less<const Value *> before; // a total order on any pointers
-      return !before(at, firsts.get()) && before(at, firsts.get() + vertexCount);
-    }
-
+  // A copy of every list's ids, each list in order in one run, so that a
+  // search reads consecutive ids instead of waiting on a cache miss at each
+  // scattered cell. Its memory is optional: when a block cannot be had, the
+  // copy frees what it took and is not made(); nothing is thrown. It takes
+  // 8 bytes a vertex, 4 a cell and 4 a list that has cells, in blocks of
+  // blockBytes(g), one of which each of its kWalks walks may leave partly
+  // filled. The graph must not change while the copy lives.
+  class ListCopy {
   public:
-    template <class Project>
-    ListCopy(const Graph &g, Project project, Value end, bool scattered)
-        : vertexCount(g.p_vertexCount), endOfList(end), firsts(new Value[vertexCount]),
-          whereList(new std::uint64_t[vertexCount]) {
-      const unsigned walkCount = scattered ? kWalks : 1;
-      // Room for two cells an edge, shared out over the walks, so that runs
-      // seldom grow: growing copies a run and touches new pages.
-      const auto edges = static_cast<std::size_t>(g.p_edgeCount);
-      for (unsigned w = 0; w < walkCount; ++w)
-        runs[w].reserve(2 * edges / walkCount + 1);
-      const Node *walks[kWalks] = {}; // the cell each walk copies next
-      std::int32_t starting[kWalks];  // the list whose first cell a walk copies next, or -1
-      for (std::int32_t &list : starting)
-        list = -1;
-      std::int32_t nextList = 0;
-      unsigned copying = 0; // walks on a list
-      for (unsigned w = 0; nextList < vertexCount || copying > 0;
-           w = w + 1 == walkCount ? 0 : w + 1) {
-        if (walks[w] != nullptr) {
-          const Value value = project(walks[w]);
-          if (starting[w] >= 0) {
-            firsts[starting[w]] = value;
-            starting[w] = -1;
-          } else {
-            runs[w].push_back(value);
-          }
-          walks[w] = walks[w]->next;
-          prefetchLine(walks[w]);
-          if (walks[w] == nullptr) {
-            runs[w].push_back(endOfList);
-            --copying;
-          }
-        } else if (nextList < vertexCount) {
-          walks[w] = g.adj[nextList];
-          if (walks[w] == nullptr) {
-            firsts[nextList] = endOfList;
-          } else {
-            whereList[nextList] = w + kWalks * runs[w].size();
-            starting[w] = nextList;
-            prefetchLine(walks[w]);
-            ++copying;
-          }
-          ++nextList;
-        }
-      }
+    using Cursor = const std::int32_t *;
+
+    explicit ListCopy(const Graph &g) : blockSlots(blockBytes(g) / sizeof(std::int32_t)) {
+      starts.reset(new (std::nothrow) Cursor[g.p_vertexCount]);
+      if (starts != nullptr && !copyLists(g))
+        starts.reset();
+      if (starts == nullptr)
+        freeBlocks();
     }
 
     ListCopy(const ListCopy &) = delete;
     ListCopy &operator=(const ListCopy &) = delete;
+    ~ListCopy() { freeBlocks(); }
 
-    // Where the copy of vertex `vid`'s first cell is; null when its list is
-    // empty.
-    const Value *head(std::int32_t vid) const {
-      return firsts[vid] == endOfList ? nullptr : &firsts[vid];
+    // Whether the copy was made; if not, it holds nothing.
+    bool made() const { return starts != nullptr; }
+
+    // Where the copy of `vid`'s first cell is; null when its list is empty.
+    Cursor head(std::int32_t vid) const { return starts[vid]; }
+
+    // Where the copy of the cell after `at` is; null after the last one.
+    static Cursor next(Cursor at) {
+      ++at;
+      if (*at == kContinued)
+        std::memcpy(&at, at + 1, sizeof at);
+      return *at == kEnd ? nullptr : at;
     }
 
-    // Where the copy of the cell after the one at `at` is, `at` being given
-    // by head or next; null after the last cell of its list.
-    const Value *next(const Value *at) const {
-      if (isFirst(at)) {
-        const std::uint64_t where = whereList[at - firsts.get()];
-        at = runs[where % kWalks].data() + where / kWalks;
-      } else {
-        ++at;
+    static std::int32_t id(Cursor at) { return *at; }
+
+    // The size of each block of the copy of g: about a sixteenth of a walk's
+    // share of the cells, between 1 KiB and 64 KiB, so that the partly
+    // filled blocks are a small part of the whole.
+    static std::size_t blockBytes(const Graph &g) {
+      const std::uint64_t cellsGuess =
+          2 * std::uint64_t(g.p_edgeCount) + std::uint64_t(g.p_vertexCount);
+      std::size_t bytes = 1024;
+      while (bytes < 65536 && bytes * 16 * kWalks < cellsGuess * sizeof(std::int32_t))
+        bytes *= 2;
+      return bytes;
+    }
+
+    static constexpr unsigned kWalks = 16; // lists copied at once
+
+  private:
+    // Ids are vertex ids, never negative, so two negative values can mark:
+    // kEnd ends a list; kContinued says that the run goes on in the block
+    // whose address fills the two slots after it.
+    static constexpr std::int32_t kEnd = -1, kContinued = -2;
+    static constexpr std::size_t kAddressBytes = sizeof(std::int32_t *);
+    static constexpr std::size_t kLinkSlots = 1 + kAddressBytes / sizeof(std::int32_t);
+
+    // Where a walk writes: its newest block and the slots used in it.
+    struct Run {
+      std::int32_t *block = nullptr;
+      std::size_t used = 0;
+    };
+
+    // Invariant: each walk's blocks form a chain from firstBlock[w]; a
+    // block's last kLinkSlots slots hold kContinued and the next block's
+    // address, or kEnd in the last block of a chain. When made(),
+    // starts[v] is where v's first id lies (null for an empty list), and
+    // v's ids follow it in list order, ended by kEnd.
+    const std::size_t blockSlots;
+    std::unique_ptr<Cursor[]> starts;
+    std::int32_t *firstBlock[kWalks] = {};
+
+    std::size_t linkAt() const { return blockSlots - kLinkSlots; }
+
+    // Appends `value` to walk w's run; returns where it lies, or null when
+    // a block was needed and could not be had.
+    std::int32_t *append(unsigned w, Run &run, std::int32_t value) {
+      if (run.block == nullptr || run.used == linkAt()) {
+        auto *block = new (std::nothrow) std::int32_t[blockSlots];
+        if (block == nullptr)
+          return nullptr;
+        block[linkAt()] = kEnd;
+        if (run.block == nullptr) {
+          firstBlock[w] = block;
+        } else {
+          run.block[linkAt()] = kContinued;
+          std::memcpy(run.block + linkAt() + 1, &block, sizeof block);
+        }
+        run = {block, 0};
       }
-      return *at == endOfList ? nullptr : at;
+      run.block[run.used] = value;
+      return run.block + run.used++;
+    }
+
+    // kWalks walks copy lists in turn, a cell each, each prefetching its
+    // next cell, so that the misses of kWalks lists overlap. Returns false
+    // when a block could not be had.
+    bool copyLists(const Graph &g) {
+      struct Walk {
+        const Node *at = nullptr; // the next cell to copy; null when idle
+        std::int32_t vertex = -1; // whose list, while its first cell is next
+        Run run;
+      };
+      Walk walks[kWalks];
+      std::int32_t nextList = 0;
+      unsigned busy = 0; // walks not idle
+      for (unsigned w = 0; nextList < g.p_vertexCount || busy > 0; w = (w + 1) % kWalks) {
+        Walk &walk = walks[w];
+        if (walk.at == nullptr) {
+          if (nextList == g.p_vertexCount)
+            continue;
+          walk.vertex = nextList++;
+          walk.at = g.adj[walk.vertex];
+          starts[walk.vertex] = nullptr;
+          if (walk.at != nullptr) {
+            connected_components_detail::prefetchLine(walk.at);
+            ++busy;
+          }
+          continue;
+        }
+        const std::int32_t *copied = append(w, walk.run, walk.at->id);
+        if (copied == nullptr)
+          return false;
+        if (walk.vertex >= 0) {
+          starts[walk.vertex] = copied;
+          walk.vertex = -1;
+        }
+        walk.at = walk.at->next;
+        connected_components_detail::prefetchLine(walk.at);
+        if (walk.at == nullptr) {
+          if (append(w, walk.run, kEnd) == nullptr)
+            return false;
+          --busy;
+        }
+      }
+      return true;
+    }
+
+    void freeBlocks() {
+      for (std::int32_t *&block : firstBlock) {
+        while (block != nullptr) {
+          std::int32_t *following = nullptr;
+          if (block[linkAt()] == kContinued)
+            std::memcpy(&following, block + linkAt() + 1, sizeof following);
+          delete[] block;
+          block = following;
+        }
+      }
     }
   };
 
@@ -395,21 +383,6 @@ private:
   Node **adj;
   std::int32_t p_edgeCount;   // undirected edges added, 0 to INT32_MAX
   std::int32_t p_vertexCount; // fixed at construction, never negative
-
-  // Calls visit(v, cell) for the first 8 cells of 64 lists spread evenly over
-  // the vertices: the sample the layout checks go by. A graph of fewer than
-  // 4,096 vertices, which the caches mostly hold, gives none.
-  template <class Visit> void forEachSampledCell(Visit visit) const {
-    constexpr std::int64_t kListsSampled = 64, kCellsEach = 8;
-    if (p_vertexCount < 4096)
-      return;
-    for (std::int64_t i = 0; i < kListsSampled; ++i) {
-      const auto v = static_cast<std::int32_t>(i * p_vertexCount / kListsSampled);
-      std::int64_t k = 0;
-      for (const Node *cell = adj[v]; cell != nullptr && k < kCellsEach; cell = cell->next, ++k)
-        visit(v, cell);
-    }
-  }
 
   // Counts and positions of cells while the edge-list constructor places
   // them: a graph of at most INT32_MAX edges has at most 2 * INT32_MAX
@@ -438,26 +411,37 @@ private:
   // Writes the line for the first reason addEdge(v, w) is refused.
   void reportRefusedEdge(std::int32_t v, std::int32_t w) const {
     const char *prefix = "Graph :: addEdge: vertex ";
-    if (checkVertexId(prefix, v, p_vertexCount) && checkVertexId(prefix, w, p_vertexCount))
+    if (connected_components_detail::checkVertexId(prefix, v, p_vertexCount) &&
+        connected_components_detail::checkVertexId(prefix, w, p_vertexCount))
       std::cout << "Graph :: addEdge: edge count is at its largest, " << INT32_MAX << ". Abort."
                 << std::endl;
   }
 
-  // glibc's malloc keeps the size of the following block in the 8 bytes
-  // just past a cell's block, 8 bytes after the Node itself, and reads it
-  // when the cell is freed to a fast bin. With another allocator this
-  // fetches an unrelated line: a wasted fetch, never a fault.
-  static void prefetchFollowingBlockSize(const Node *cell) {
-    // Past the cell itself, so computed as an integer; only prefetched.
-    const std::uintptr_t size = reinterpret_cast<std::uintptr_t>(cell) + sizeof(Node) + 8;
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    prefetchLine(reinterpret_cast<const void *>(size), true);
+  // Frees the lists in order, telling `walks` of each cell before it goes.
+  template <class Walks> void freeEveryCell(Walks walks) {
+    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
+      Node *cell = adj[v];
+      adj[v] = nullptr;
+      while (cell != nullptr) {
+        Node *next = cell->next;
+        walks.step(v);
+        delete cell;
+        cell = next;
+      }
+    }
+    p_edgeCount = 0;
   }
 
-  // Walking one list is a chain of cache misses. During teardown, a few walks
-  // run ahead over the lists of the vertices to be freed next, a step or two
-  // per cell freed, so that the misses of several lists overlap.
-  class TeardownLookahead {
+  // The teardown told nothing.
+  struct NoWalks {
+    void step(std::int32_t) {}
+  };
+
+  // Walking one list is a chain of cache misses. During teardown, kWalks
+  // walks run ahead over the lists of the vertices to be freed next, a step
+  // or two per cell freed, prefetching each cell and the block-size word
+  // glibc's free reads past it, so that the misses of several lists overlap.
+  class TeardownWalks {
     static constexpr unsigned kWalks = 16;          // lists walked at once
     static constexpr std::int32_t kListsAhead = 64; // farthest list a walk starts on
     struct Walk {
@@ -467,8 +451,7 @@ private:
     // Invariant: a walk's `at`, when not null, is a cell of its vertex's
     // list. A walk is followed only while its vertex comes after the one
     // being freed: lists are freed in vertex order, so its list is still
-    // whole and no walk reads a freed cell. 0 <= nextToWalk <= vertexCount,
-    // and nextToWalk - freeing, both non-negative, cannot overflow.
+    // whole and no walk reads a freed cell. 0 <= nextToWalk <= vertexCount.
     Node *const *heads;
     std::int32_t vertexCount;
     Walk walks[kWalks];
@@ -476,9 +459,20 @@ private:
     std::int32_t listBeingFreed = -1;
     unsigned turn = 0;
 
-    // One step of one walk, while vertex `freeing`'s list is being freed. A
-    // walk that has ended, or whose list is no longer ahead, starts on the
-    // next list within reach.
+    // glibc keeps the size of the following block 8 bytes past a cell's
+    // block and reads it when the cell is freed. With another allocator this
+    // fetches an unrelated line: a wasted fetch, never a fault.
+    static void prefetchForFree(const Node *cell) {
+      connected_components_detail::prefetchLine(cell, true);
+      // Past the cell itself, so computed as an integer; only prefetched.
+      const std::uintptr_t size = reinterpret_cast<std::uintptr_t>(cell) + sizeof(Node) + 8;
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
+      connected_components_detail::prefetchLine(reinterpret_cast<const void *>(size), true);
+    }
+
+    // One step of one walk while vertex `freeing`'s list is freed. A walk
+    // that has ended, or whose list is no longer ahead, starts on the next
+    // list within reach.
     void advanceOneWalk(std::int32_t freeing) {
       Walk &walk = walks[turn++ % kWalks];
       const Node *at = walk.vertex > freeing ? walk.at : nullptr;
@@ -493,18 +487,16 @@ private:
         }
       }
       walk.at = at;
-      if (at != nullptr) {
-        prefetchLine(at, true);
-        prefetchFollowingBlockSize(at);
-      }
+      if (at != nullptr)
+        prefetchForFree(at);
     }
 
   public:
-    explicit TeardownLookahead(const Graph &g) : heads(g.adj), vertexCount(g.p_vertexCount) {}
+    explicit TeardownWalks(const Graph &g) : heads(g.adj), vertexCount(g.p_vertexCount) {}
 
-    // Called before each cell of vertex `freeing`'s list is freed, vertices
-    // before it being freed already: one walk takes a step, and one more as
-    // a new list starts, so that short lists still keep the walks ahead.
+    // Before each cell of vertex `freeing`'s list is freed, the lists before
+    // it being freed already: one walk steps, and one more as a new list
+    // starts, so that short lists still keep the walks ahead.
     void step(std::int32_t freeing) {
       if (freeing != listBeingFreed) {
         listBeingFreed = freeing;
@@ -513,132 +505,19 @@ private:
       advanceOneWalk(freeing);
     }
   };
-
-  // Whether at least 4 of 256 lists spread evenly over the vertices hold
-  // more than 64 cells: lists long enough that walks started a few lists
-  // ahead of the teardown reach them too late.
-  bool hasLongLists() const {
-    if (p_vertexCount == 0)
-      return false;
-    constexpr std::int64_t kListsSampled = 256, kLong = 64, kEnough = 4;
-    std::int64_t longLists = 0;
-    for (std::int64_t i = 0; i < kListsSampled && longLists < kEnough; ++i) {
-      std::int64_t cells = 0;
-      for (const Node *cell = adj[i * p_vertexCount / kListsSampled];
-           cell != nullptr && cells <= kLong; cell = cell->next)
-        ++cells;
-      longLists += cells > kLong;
-    }
-    return longLists >= kEnough;
-  }
-
-  // A cell's address in 4 bytes, for a record that is only prefetched: its
-  // distance in 16-byte steps (the heap's alignment) from 32 GiB below one
-  // cell of the graph. Exact for every cell within 32 GiB of that one, as a
-  // heap's cells lie; any other cell gives a wrong address, which the
-  // prefetch takes as a wasted fetch, never a fault. Half an address's 8
-  // bytes halves the record, and the kernel's work of giving it pages.
-  class PackedCellAddress {
-    static constexpr unsigned kStepBits = 4;                        // 16-byte steps
-    static constexpr std::uint64_t kReach = std::uint64_t{1} << 35; // 32 GiB
-    std::uint64_t origin = 0; // kReach below the first cell, modulo 2^64
-
-  public:
-    static constexpr std::uint32_t kNone = 0; // what no packed cell is
-
-    // Packs relative to the graph's first cell.
-    explicit PackedCellAddress(const Graph &g) {
-      for (std::int32_t v = 0; v < g.p_vertexCount; ++v) {
-        if (g.adj[v] != nullptr) {
-          origin = std::uint64_t{reinterpret_cast<std::uintptr_t>(g.adj[v])} - kReach;
-          return;
-        }
-      }
-    }
-
-    // `cell` packed; never kNone.
-    std::uint32_t operator()(const Node *cell) const {
-      const auto packed = static_cast<std::uint32_t>(
-          (std::uint64_t{reinterpret_cast<std::uintptr_t>(cell)} - origin) >> kStepBits);
-      return packed == kNone ? kNone + 1 : packed;
-    }
-
-    // The address `packed` stands for; only to be prefetched.
-    const Node *unpack(std::uint32_t packed) const {
-      const auto address =
-          static_cast<std::uintptr_t>(origin + (std::uint64_t{packed} << kStepBits));
-      // NOLINTNEXTLINE(performance-no-int-to-ptr)
-      return reinterpret_cast<const Node *>(address);
-    }
-  };
-
-  // A teardown that first records the address of every cell, in the order
-  // they will be freed, then prefetches each kLead cells before it is
-  // freed, with its block-size word. Where long lists lie scattered, a walk
-  // along one cannot get ahead of the teardown; the record, copied many
-  // lists at once, can. It takes what a ListCopy of packed addresses takes,
-  // 4 bytes a cell. clear() uses it only where the lists lie scattered.
-  class RecordedTeardown {
-    static constexpr std::int32_t kLead = 64; // cells prefetched ahead
-    // Invariant: `ahead` is where the record holds a cell of list
-    // `aheadList`, kLead cells past the cell being freed, or null past the
-    // last cell.
-    const PackedCellAddress packing;
-    const ListCopy<std::uint32_t> record;
-    const std::int32_t vertexCount;
-    std::int32_t aheadList = 0;
-    const std::uint32_t *ahead = nullptr;
-
-    // Moves `ahead` to the first cell of the lists from `aheadList` on.
-    void findList() {
-      ahead = nullptr;
-      while (aheadList < vertexCount && (ahead = record.head(aheadList)) == nullptr)
-        ++aheadList;
-    }
-
-    void advance() {
-      if (ahead == nullptr)
-        return;
-      const Node *cell = packing.unpack(*ahead);
-      prefetchLine(cell, true);
-      prefetchFollowingBlockSize(cell);
-      if ((ahead = record.next(ahead)) == nullptr) {
-        ++aheadList;
-        findList();
-      }
-    }
-
-  public:
-    explicit RecordedTeardown(const Graph &g)
-        : packing(g), record(g, packing, PackedCellAddress::kNone, true),
-          vertexCount(g.p_vertexCount) {
-      findList();
-      for (std::int32_t i = 0; i < kLead; ++i)
-        advance();
-    }
-
-    // Called before each cell is freed, in the order of the record.
-    void step(std::int32_t) { advance(); }
-  };
 };
 
 // The connected components of a borrowed graph, labelled by depth-first
 // search when the object is constructed.
 class ConnectedComponent {
 public:
-  // Labels every vertex of g. A null g is reported and labelled as a graph of
-  // no vertices. A failed allocation propagates and leaves nothing behind.
-  // Afterwards the object holds 5 bytes a vertex: its flags and numbers.
-  ConnectedComponent(Graph *g, bool debug)
-      : ConnectedComponent(g, debug, std::in_place_type<SearchLookahead>) {}
-
-  // The same labelling, each search over the graph's own lists telling a
-  // `Lookahead` of its own what it does (see SearchLookahead for what it is
-  // told); only the speed may differ. With SearchLookahead the layout of the
-  // graph's cells chooses the way instead (see
-  // labelWithoutWalksIfThatPays).
-  template <class Lookahead>
-  ConnectedComponent(Graph *g, bool debug, std::in_place_type_t<Lookahead>)
+  // Labels every vertex of g, which must outlive this object. A null g is
+  // reported and labelled as a graph of no vertices. With look-ahead on, the
+  // search reads a Graph::ListCopy when one can be had, and the graph's own
+  // lists otherwise: the labels are the same. The object keeps 5 bytes a
+  // vertex; a failed allocation of those, or of the search's stack (8 bytes
+  // a vertex, freed on return), propagates and leaves nothing behind.
+  ConnectedComponent(Graph *g, bool debug, Graph::Lookahead lookahead = Graph::Lookahead::on)
       : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g) {
     if (g == nullptr)
       std::cout << "ConnectedComponent :: ConnectedComponent: graph is null. Using 0 vertices."
@@ -651,8 +530,8 @@ public:
     wasVisited = visited.get();
     compId = ids.get();
     init();
-    if (!std::is_same_v<Lookahead, SearchLookahead> || !labelWithoutWalksIfThatPays(debug))
-      labelEveryVertex<Lookahead>(GraphLists{graph}, debug);
+    if (lookahead == Graph::Lookahead::off || N == 0 || !labelOverACopy(debug))
+      labelEveryVertex(GraphLists{graph}, debug);
     visited.release();
     ids.release();
   }
@@ -678,16 +557,17 @@ public:
   }
 
   // Gives `vid`, and every vertex reachable from it through unvisited
-  // vertices, the number componentCount, which it does not change. With
+  // vertices, the number componentCount, which it does not change; with
   // debug set it first writes a trace line. g may have fewer vertices than
   // N: a vid beyond them is marked and gets getAdjVertices' line. A bad vid,
   // or a g that is null or has more than N vertices, is reported and
-  // changes nothing. The search's stack is allocated for the call; if that
-  // fails, std::bad_alloc propagates and nothing has changed.
+  // changes nothing. It searches g's own lists, on a stack of 8 bytes a
+  // vertex allocated for the call; if that fails, std::bad_alloc
+  // propagates and nothing has changed.
   void dfsCC(Graph *g, std::int32_t vid, bool debug) {
     if (debug)
       traceRoot(vid);
-    if (!checkVertexId("dfsCC(): vertex ", vid, N))
+    if (!connected_components_detail::checkVertexId("dfsCC(): vertex ", vid, N))
       return;
     if (g == nullptr) {
       std::cout << "dfsCC(): graph is null. Abort." << std::endl;
@@ -699,7 +579,7 @@ public:
       return;
     }
     const std::unique_ptr<GraphLists::Cursor[]> stack(new GraphLists::Cursor[N]);
-    search<SearchLookahead>(GraphLists{g}, vid, stack.get());
+    search(GraphLists{g}, vid, stack.get());
   }
 
   // Writes the component report: the count, a rule, then "(v : number)" for
@@ -717,7 +597,8 @@ public:
     if (debug)
       std::cout << "isConnectedComponent(): checking vertices " << v << " and " << w << std::endl;
     const char *prefix = "ConnectedComponent :: isConnectedComponent: vertex ";
-    if (!checkVertexId(prefix, v, N) || !checkVertexId(prefix, w, N))
+    if (!connected_components_detail::checkVertexId(prefix, v, N) ||
+        !connected_components_detail::checkVertexId(prefix, w, N))
       return false;
     return compId[v] >= 0 && compId[v] == compId[w];
   }
@@ -727,20 +608,13 @@ public:
   std::int32_t getComponentId(std::int32_t v, bool debug) const {
     if (debug)
       std::cout << "getComponentId(): checking component of vid = " << v << std::endl;
-    if (!checkVertexId("ConnectedComponent :: getComponentId: vertex ", v, N))
+    if (!connected_components_detail::checkVertexId("ConnectedComponent :: getComponentId: vertex ",
+                                                    v, N))
       return -1;
     return compId[v];
   }
 
   std::int32_t getComponentCount() const { return componentCount; }
-
-  // The search told nothing: a Lookahead for lists the processor reads fast
-  // enough on its own.
-  struct NoLookahead {
-    template <class Cursor> void leftLevel(Cursor) {}
-    template <class Cursor> void finishedLevel(const Cursor *, std::int32_t) {}
-    void step() {}
-  };
 
 private:
   // Invariants: wasVisited and compId each hold N elements and are owned;
@@ -763,41 +637,37 @@ private:
     std::cout << "dfs(): checking components for vid = " << vid << std::endl;
   }
 
-  // Labels every vertex without SearchLookahead's walks where the layout of
-  // the graph's cells shows another way pays, and returns whether it did:
-  // over a ListSnapshot where the cells lie scattered or the neighbours far
-  // apart; over the graph's own lists, told nothing, where the cells lie in
-  // order with near neighbours, which the processor reads fast enough on
-  // its own. Kept out of line: inlined beside the search with the walks, it
-  // cost that search's loop over the roots a third on a graph without
-  // edges.
-  [[gnu::noinline]] bool labelWithoutWalksIfThatPays(bool debug) {
-    if (N == 0) // a null graph gives N = 0
+  // The graph's own lists, read where they lie; a cursor is a cell.
+  struct GraphLists {
+    const Graph *graph; // at most N vertices; null only when N is 0, never read then
+    using Cursor = const Node *;
+    Cursor head(std::int32_t vid) const { return graph->getAdjVertices(vid); }
+    static Cursor next(Cursor cell) { return cell->next; }
+    static std::int32_t id(Cursor cell) { return cell->id; }
+  };
+
+  // Labels every vertex over a Graph::ListCopy of the graph's lists and
+  // returns true; returns false, having changed nothing, when no copy can be
+  // had.
+  bool labelOverACopy(bool debug) {
+    const Graph::ListCopy copy(*graph);
+    if (!copy.made())
       return false;
-    const Graph::CellLayout layout = graph->cellLayout();
-    const bool scattered = layout == Graph::CellLayout::scattered;
-    if (scattered || graph->neighboursLieFar())
-      labelEveryVertex<NoLookahead>(ListSnapshot(*graph, scattered), debug);
-    else if (layout == Graph::CellLayout::inOrder)
-      labelEveryVertex<NoLookahead>(GraphLists{graph}, debug);
-    else
-      return false;
+    labelEveryVertex(copy, debug);
     return true;
   }
 
   // Searches from every vertex not yet reached, in increasing order, one
-  // component each, over `lists`: the graph's lists where they lie, or a
-  // copy of them.
-  template <class Lookahead, class Lists> void labelEveryVertex(const Lists &lists, bool debug) {
-    // The search's explicit stack: for each vertex entered and not yet
-    // finished, the next cell of its list to look at. Its levels are
-    // distinct vertices, so N of them are enough.
+  // component each, over `lists`: the graph's own, or a Graph::ListCopy.
+  template <class Lists> void labelEveryVertex(const Lists &lists, bool debug) {
+    // For each vertex entered and not yet finished, the next cell of its
+    // list to look at; its levels are distinct vertices, so N are enough.
     const std::unique_ptr<typename Lists::Cursor[]> stack(new typename Lists::Cursor[N]);
     for (std::int32_t vid = 0; vid < N; ++vid) {
       if (!wasVisited[vid]) {
         if (debug)
           traceRoot(vid);
-        search<Lookahead>(lists, vid, stack.get());
+        search(lists, vid, stack.get());
         ++componentCount;
       }
     }
@@ -811,11 +681,10 @@ private:
     return lists.head(vid);
   }
 
-  // The search itself, from vid, one of the N vertices, over the lists of a
-  // graph of at most N vertices, on a stack of N levels. Cells are followed
-  // in list order, each to its full depth before the next, as a recursive
-  // search would.
-  template <class Lookahead, class Lists>
+  // The search from vid over the lists of a graph of at most N vertices, on
+  // a stack of N levels. Cells are followed in list order, each to its full
+  // depth before the next, as a recursive search would.
+  template <class Lists>
   void search(const Lists &lists, std::int32_t vid, typename Lists::Cursor *stack) {
     assert(vid >= 0 && vid < N && stack != nullptr);
     using Cursor = typename Lists::Cursor;
@@ -824,106 +693,24 @@ private:
       return;
     std::int32_t depth = 0;
     stack[depth++] = first;
-    Lookahead lookahead;
     while (depth > 0) {
       const Cursor cell = stack[depth - 1];
       const Cursor rest = lists.next(cell);
       // Move this level on, or finish it, then descend: the level resumes at
       // its rest once the neighbour is done.
-      if (rest != nullptr) {
+      if (rest != nullptr)
         stack[depth - 1] = rest;
-      } else {
+      else
         --depth;
-        lookahead.finishedLevel(stack, depth);
-      }
       const std::int32_t neighbour = Lists::id(cell);
       if (!wasVisited[neighbour]) {
         if (const Cursor head = enter(lists, neighbour)) {
           assert(depth < N);
-          if (rest != nullptr)
-            lookahead.leftLevel(rest);
           stack[depth++] = head;
         }
       }
-      lookahead.step();
     }
   }
-
-  // The graph's own lists, read where they lie; a cursor is a cell.
-  struct GraphLists {
-    const Graph *graph; // at most N vertices; null only when N is 0, never read then
-    using Cursor = const Node *;
-    Cursor head(std::int32_t vid) const { return graph->getAdjVertices(vid); }
-    static Cursor next(Cursor cell) { return cell->next; }
-    static std::int32_t id(Cursor cell) { return cell->id; }
-  };
-
-  // A copy of a graph's lists as runs of ids, 4 bytes a cell, for graphs
-  // whose cells lie scattered or whose neighbours lie far apart. The search
-  // then reads each list in order from the copy: it no longer waits on a
-  // cache miss at each scattered cell, the lists it jumps between take an
-  // eighth of the cells' memory, and entering a list reads its first id
-  // alone, so that the rest is fetched while the search goes on. It takes
-  // what a ListCopy of ids takes; `scattered` is whether g.cellLayout() is
-  // scattered. The graph must not change while it lives.
-  class ListSnapshot {
-    static constexpr std::int32_t kEndOfList = -1;
-    const Graph::ListCopy<std::int32_t> copy;
-
-    struct IdOf {
-      std::int32_t operator()(const Node *cell) const { return cell->id; }
-    };
-
-  public:
-    using Cursor = const std::int32_t *;
-
-    ListSnapshot(const Graph &g, bool scattered) : copy(g, IdOf{}, kEndOfList, scattered) {}
-
-    Cursor head(std::int32_t vid) const { return copy.head(vid); }
-    Cursor next(Cursor cell) const { return copy.next(cell); }
-    static std::int32_t id(Cursor cell) { return *cell; }
-  };
-
-  // Each cell the search looks at is a cache miss, and walking one list is a
-  // chain of them. A few walks run ahead, one step per cell looked at, along
-  // lists the search will come back to, so that their misses overlap. The
-  // search tells it what it did; walks only read and prefetch cells of the
-  // graph, which does not change while it runs, so they change no result.
-  // It allocates nothing.
-  class SearchLookahead {
-    static constexpr unsigned kWalks = 32;           // lists walked at once
-    static constexpr std::int32_t kLevelsBelow = 32; // where a finished level starts a walk
-    // Invariant: every walk is null or a cell of the graph under search.
-    const Node *walks[kWalks] = {};
-    unsigned started = 0, turn = 0;
-
-    void start(const Node *from) {
-      prefetchLine(from);
-      walks[started++ % kWalks] = from;
-    }
-
-  public:
-    // The search left a level for a neighbour; it resumes that level at
-    // `rest` once the neighbour is done: a walk goes down the rest.
-    void leftLevel(const Node *rest) { start(rest); }
-
-    // The search finished a level; `depth` levels remain, stack[depth-1] on
-    // top. The level kLevelsBelow under the top is resumed after as many
-    // more levels finish: a walk starts on it, when there is one.
-    void finishedLevel(const Node *const *stack, std::int32_t depth) {
-      if (depth > kLevelsBelow)
-        start(stack[depth - 1 - kLevelsBelow]);
-    }
-
-    // Once per cell the search looks at: one walk takes one step.
-    void step() {
-      const Node *&at = walks[turn++ % kWalks];
-      if (at != nullptr) {
-        at = at->next;
-        prefetchLine(at);
-      }
-    }
-  };
 };
 
 #ifndef CONNECTED_COMPONENTS_NO_MAIN

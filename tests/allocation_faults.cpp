@@ -9,9 +9,27 @@ bool armed = false;
 long allocationsSeen = 0; // while armed
 long failAt = 0;          // the allocation that fails while armed; 0 for none
 long blocks = 0;
-const void **recording = nullptr; // where block addresses go, when recording
-long recordCapacity = 0;
-long recorded = 0;
+// Where the addresses of blocks handed out, or freed, go while recorded.
+struct Recording {
+  const void **into = nullptr;
+  long capacity = 0;
+  long seen = 0;
+
+  void start(const void **where, long room) { *this = {where, room, 0}; }
+  long stop() {
+    into = nullptr;
+    return seen;
+  }
+  void note(const void *block) {
+    if (into == nullptr)
+      return;
+    if (seen < capacity)
+      into[seen] = block;
+    ++seen;
+  }
+};
+Recording allocations;
+Recording frees;
 
 } // namespace
 
@@ -31,14 +49,19 @@ long liveBlocks() {
 }
 
 void recordAllocations(const void **into, long capacity) {
-  recorded = 0;
-  recordCapacity = capacity;
-  recording = into;
+  allocations.start(into, capacity);
 }
 
 long stopRecordingAllocations() {
-  recording = nullptr;
-  return recorded;
+  return allocations.stop();
+}
+
+void recordFrees(const void **into, long capacity) {
+  frees.start(into, capacity);
+}
+
+long stopRecordingFrees() {
+  return frees.stop();
 }
 
 void *operator new(std::size_t size) {
@@ -48,18 +71,17 @@ void *operator new(std::size_t size) {
   if (block == nullptr)
     throw std::bad_alloc();
   ++blocks;
-  if (recording != nullptr && recorded < recordCapacity)
-    recording[recorded] = block;
-  if (recording != nullptr)
-    ++recorded;
+  allocations.note(block);
   return block;
 }
 void *operator new[](std::size_t size) {
   return operator new(size);
 }
 void operator delete(void *block) noexcept {
-  if (block != nullptr)
+  if (block != nullptr) {
     --blocks;
+    frees.note(block);
+  }
   std::free(block);
 }
 void operator delete[](void *block) noexcept {
@@ -70,4 +92,16 @@ void operator delete(void *block, std::size_t) noexcept {
 }
 void operator delete[](void *block, std::size_t) noexcept {
   operator delete(block);
+}
+// The nothrow forms fail where the others throw. The library's own forward
+// to the ones above too, but memcheck replaces those, not these.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+  return operator new(size, std::nothrow);
 }

@@ -1,6 +1,7 @@
 // Replacements of the global operator new and delete, linked into the fault
 // injection suite only, that fail the k-th allocation on demand, count the
-// blocks alive and record the order in which blocks are handed out. They
+// blocks alive and record the order in which blocks are handed out and
+// freed. They
 // live in a file of their own so that no caller sees their bodies.
 #pragma once
 
@@ -18,3 +19,8 @@ void recordAllocations(const void **blocks, long capacity);
 // Stops recording and returns how many blocks were asked for since it began,
 // at most `capacity` of them recorded.
 long stopRecordingAllocations();
+// Records the address of each block freed from now on, in order, into
+// `blocks`, up to `capacity` of them.
+void recordFrees(const void **blocks, long capacity);
+// Stops recording and returns how many blocks were freed since it began.
+long stopRecordingFrees();

@@ -1,6 +1,7 @@
 // Every operation that allocates is all or nothing: with the k-th of its
 // allocations failing, for every k it reaches, std::bad_alloc comes out,
-// no block is left behind and nothing has changed.
+// no block is left behind and nothing has changed. Memory the look-ahead
+// asks for is optional: when it fails, the same work is done without it.
 #include "test_support.hpp"
 
 #include "allocation_faults.hpp"
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <numeric>
+#include <optional>
 
 namespace {
 
@@ -143,69 +146,6 @@ Construction fromEdgeList(const char *name, std::int32_t n, std::int32_t count,
           [=] { return edgeByEdge(n, count, pairs); }};
 }
 
-void labelFiveVertices(const std::function<void(const ConnectedComponent &)> &use) {
-  Graph g(5);
-  addCells(g, kFiveVertexCells);
-  const ConnectedComponent cc(&g, false);
-  use(cc);
-}
-
-// The edges of 999 cycles of 1 to 9 vertices in turn (a self-loop, a
-// double edge, then rings) over kCycleVertices vertices.
-constexpr std::int32_t kCycleVertices = 4995;
-std::vector<std::int32_t> cycleEdges() {
-  std::vector<std::int32_t> pairs;
-  for (std::int32_t first = 0, length = 1; first + length <= kCycleVertices;
-       first += length, length = length % 9 + 1)
-    for (std::int32_t i = 0; i < length; ++i)
-      pairs.insert(pairs.end(), {first + i, first + (i + 1) % length});
-  return pairs;
-}
-
-// Those cycles with their edges added in a shuffled order: every list lies
-// scattered in memory.
-std::unique_ptr<Graph> makeScatteredCycles() {
-  const std::vector<std::int32_t> pairs = cycleEdges();
-  auto g = std::make_unique<Graph>(kCycleVertices);
-  addEdgesShuffled(*g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 5);
-  return g;
-}
-
-// Built before the tests run, so that no allocation of its own is counted.
-const std::unique_ptr<Graph> scatteredCycles = makeScatteredCycles();
-
-// 5,000 pairs of vertices 5,000 ids apart, from the edge list: the lists lie
-// in order, but every neighbour lies far from its vertex, so that labelling
-// copies the lists, list after list. Vertex v is in component v % 5000.
-constexpr std::int32_t kFarPairs = 5000;
-std::unique_ptr<Graph> makeFarPairs() {
-  std::vector<std::int32_t> pairs;
-  for (std::int32_t v = 0; v < kFarPairs; ++v)
-    pairs.insert(pairs.end(), {v, v + kFarPairs});
-  return std::make_unique<Graph>(2 * kFarPairs, kFarPairs, pairs.data());
-}
-const std::unique_ptr<Graph> farPairs = makeFarPairs();
-
-// Labelling `g`, which exists before any allocation is failed; unhindered,
-// it gives `count` components and the labels `expected` lists by vertex.
-Construction labelling(const char *name, const std::unique_ptr<Graph> &g, std::int32_t count,
-                       std::vector<std::int32_t> (*expected)()) {
-  return {name, [&g] { const ConnectedComponent cc(g.get(), false); },
-          [&g] {
-            const ConnectedComponent cc(g.get(), false);
-            return componentReport(cc);
-          },
-          [count, expected] {
-            std::string report = std::to_string(count) +
-                                 " Components ( vertex id:component id)\n"
-                                 "--------------------------------------------\n";
-            const std::vector<std::int32_t> labels = expected();
-            for (std::size_t v = 0; v < labels.size(); ++v)
-              report += "(" + std::to_string(v) + " : " + std::to_string(labels[v]) + ")\n";
-            return report;
-          }};
-}
-
 class FailingConstructions : public testing::TestWithParam<Construction> {};
 
 TEST_P(FailingConstructions, LeakNothingThenBuildTheSame) {
@@ -225,33 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Construction{"Graph", [] { Graph g(7); }, nullptr, nullptr},
                     fromEdgeList("GraphFromEdgeList", 5, 4, kEdges),
                     fromEdgeList("GraphFromEdgeListWithBadPairs", 5, 4, kWithBadPairs),
-                    fromEdgeList("GraphFromOnlyBadPairs", 5, 2, kOnlyBadPairs),
-                    Construction{
-                        "ConnectedComponent", [] { labelFiveVertices([](const auto &) {}); },
-                        [] {
-                          std::string report;
-                          labelFiveVertices([&](const auto &cc) { report = componentReport(cc); });
-                          return report;
-                        },
-                        [] {
-                          return std::string("3 Components ( vertex id:component id)\n"
-                                             "--------------------------------------------\n"
-                                             "(0 : 0)\n(1 : 0)\n(2 : 1)\n(3 : 2)\n(4 : 1)\n");
-                        }},
-                    labelling("ConnectedComponentOfScatteredLists", scatteredCycles, 999,
-                              [] {
-                                std::vector<std::int32_t> labels;
-                                for (std::int32_t c = 0; c < 999; ++c)
-                                  labels.insert(labels.end(), c % 9 + 1, c);
-                                return labels;
-                              }),
-                    labelling("ConnectedComponentOfFarNeighbours", farPairs, kFarPairs,
-                              [] {
-                                std::vector<std::int32_t> labels(2 * std::size_t{kFarPairs});
-                                for (std::int32_t v = 0; v < 2 * kFarPairs; ++v)
-                                  labels[v] = v % kFarPairs;
-                                return labels;
-                              })),
+                    fromEdgeList("GraphFromOnlyBadPairs", 5, 2, kOnlyBadPairs)),
     CaseName());
 
 // Without edges the edge-list constructor asks for what Graph(n) asks for,
@@ -261,49 +175,207 @@ TEST(EdgeListConstructor, WithoutEdgesAllocatesOnlyTheHeads) {
   EXPECT_EQ(runFailing(0, [] { Graph g(1000, 0, nullptr); }).allocations, 1);
 }
 
-// Labelling copies the lists first only where the search would miss the
-// cache at each cell: where the cells lie scattered, or the neighbours far
-// from their vertex. The same cycles, placed in order with their
-// neighbours near, are labelled with its 3 arrays alone.
-TEST(ConnectedComponentAllocations, CopyOnlyWhereTheSearchWouldMiss) {
-  const std::vector<std::int32_t> pairs = cycleEdges();
-  Graph inOrder(kCycleVertices, static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
-  const auto label = [](Graph &g) { return [&g] { const ConnectedComponent cc(&g, false); }; };
-  EXPECT_EQ(runFailing(0, label(inOrder)).allocations, 3);
-  EXPECT_GT(runFailing(0, label(*scatteredCycles)).allocations, 3);
-  EXPECT_GT(runFailing(0, label(*farPairs)).allocations, 3);
+// The edges of 999 cycles of 1 to 9 vertices in turn (a self-loop, a
+// double edge, then rings) over kCycleVertices vertices.
+constexpr std::int32_t kCycleVertices = 4995;
+std::vector<std::int32_t> cycleEdges() {
+  std::vector<std::int32_t> pairs;
+  for (std::int32_t first = 0, length = 1; first + length <= kCycleVertices;
+       first += length, length = length % 9 + 1)
+    for (std::int32_t i = 0; i < length; ++i)
+      pairs.insert(pairs.end(), {first + i, first + (i + 1) % length});
+  return pairs;
 }
 
-// The destructor never throws: where long lists lie scattered it first
-// records every cell, and when that record cannot be had it frees with its
-// walks alone. Either way every block goes.
-TEST(GraphDestructor, FreesEverythingWhicheverAllocationFails) {
-  long recordAllocations = 0;
-  for (long k = 1;; ++k) {
+// Vertex v's component among the cycles.
+std::vector<std::int32_t> cycleLabels() {
+  std::vector<std::int32_t> labels;
+  for (std::int32_t c = 0; c < 999; ++c)
+    labels.insert(labels.end(), c % 9 + 1, c);
+  return labels;
+}
+
+// The graphs labelled below, each made before any allocation is counted,
+// with the labels each vertex must get.
+struct Labelling {
+  const char *name;
+  std::unique_ptr<Graph> (*make)();
+  std::vector<std::int32_t> (*labels)();
+  long copyBlocks; // that the copy of its lists takes
+};
+void PrintTo(const Labelling &c, std::ostream *out) {
+  *out << c.name;
+}
+
+std::string reportOf(const std::vector<std::int32_t> &labels) {
+  const std::int32_t count =
+      labels.empty() ? 0 : *std::max_element(labels.begin(), labels.end()) + 1;
+  std::string report = std::to_string(count) + " Components ( vertex id:component id)\n"
+                                               "--------------------------------------------\n";
+  for (std::size_t v = 0; v < labels.size(); ++v)
+    report += "(" + std::to_string(v) + " : " + std::to_string(labels[v]) + ")\n";
+  return report;
+}
+
+const Labelling kLabellings[] = {
+    // Lists 0: 1 / 1: 0 / 2: 4 / 3: 3, 3 / 4: empty, a block for each of
+    // the four walks that copy a list with cells.
+    {"FiveVertices",
+     [] {
+       auto g = std::make_unique<Graph>(5);
+       addCells(*g, kFiveVertexCells);
+       return g;
+     },
+     [] {
+       return std::vector<std::int32_t>{0, 0, 1, 2, 1};
+     },
+     4},
+    {"NoCells", [] { return std::make_unique<Graph>(300); },
+     [] {
+       std::vector<std::int32_t> labels(300);
+       std::iota(labels.begin(), labels.end(), 0);
+       return labels;
+     },
+     0},
+    // The cycles, their edges added in a shuffled order so that every list
+    // lies scattered; each walk fills more than one block.
+    {"ScatteredCycles",
+     [] {
+       const std::vector<std::int32_t> pairs = cycleEdges();
+       auto g = std::make_unique<Graph>(kCycleVertices);
+       addEdgesShuffled(*g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 5);
+       return g;
+     },
+     cycleLabels, -1},
+    {"CyclesFromTheirEdgeList",
+     [] {
+       const std::vector<std::int32_t> pairs = cycleEdges();
+       return std::make_unique<Graph>(kCycleVertices, static_cast<std::int32_t>(pairs.size() / 2),
+                                      pairs.data());
+     },
+     cycleLabels, -1},
+};
+
+class FailingLabellings : public testing::TestWithParam<Labelling> {
+protected:
+  const std::unique_ptr<Graph> g = GetParam().make();
+
+  // Labels g with the k-th allocation failing; `report` is the component
+  // report when the labelling came through, empty otherwise.
+  Outcome label(long k, Graph::Lookahead lookahead, std::string &report) {
+    std::optional<ConnectedComponent> cc;
+    const Outcome outcome = runFailing(k, [&] { cc.emplace(g.get(), false, lookahead); });
+    report = cc ? componentReport(*cc) : std::string();
+    return outcome;
+  }
+};
+
+// Each allocation of the labelling fails in turn. Its arrays and stack are
+// needed: std::bad_alloc comes out, and nothing is left. The copy is not:
+// the labelling goes on over the graph's own lists, with the same labels.
+TEST_P(FailingLabellings, WorkWithoutTheCopyWhenItCannotBeHad) {
+  const std::string expected = reportOf(GetParam().labels());
+  std::string report;
+  const long unhindered = label(0, Graph::Lookahead::on, report).allocations;
+  EXPECT_EQ(report, expected);
+  long survived = 0;
+  for (long k = 1; k <= unhindered; ++k) {
     const long blocksBefore = liveBlocks();
-    auto g = std::make_unique<Graph>(8192);
-    addScatteredStars(*g);
-    const Outcome outcome = runFailing(k, [&g] { g.reset(); });
-    EXPECT_FALSE(outcome.threw);
+    const Outcome outcome = label(k, Graph::Lookahead::on, report);
     EXPECT_EQ(liveBlocks(), blocksBefore) << "allocation " << k << " failing leaks";
-    if (outcome.allocations < k) {
-      recordAllocations = outcome.allocations;
-      break;
+    if (outcome.threw) {
+      EXPECT_EQ(report, "");
+    } else {
+      EXPECT_EQ(report, expected) << "allocation " << k << " failing";
+      ++survived;
     }
   }
-  EXPECT_GT(recordAllocations, 0) << "the record was not taken";
+  // The flags, the numbers and the stack are needed; the copy's heads and
+  // each of its blocks are not.
+  EXPECT_EQ(survived, unhindered - 3);
+  EXPECT_TRUE(label(1, Graph::Lookahead::on, report).threw);
+  EXPECT_TRUE(label(unhindered, Graph::Lookahead::on, report).threw);
 }
 
-// Lists that lie in order, or short scattered ones, are freed with the walks
-// alone, which allocate nothing.
-TEST(GraphDestructor, AllocatesNothingWhereItsWalksAreEnough) {
-  const std::vector<std::int32_t> pairs = cycleEdges();
-  auto placed = std::make_unique<Graph>(kCycleVertices, static_cast<std::int32_t>(pairs.size() / 2),
-                                        pairs.data());
-  std::unique_ptr<Graph> shortScattered = makeScatteredCycles();
-  EXPECT_EQ(runFailing(0, [&placed] { placed.reset(); }).allocations, 0);
-  EXPECT_EQ(runFailing(0, [&shortScattered] { shortScattered.reset(); }).allocations, 0);
+// Which way ran shows in what it asked for: the flags, the numbers and the
+// stack alone over the graph's own lists; with the copy, its heads and
+// blocks too.
+TEST_P(FailingLabellings, CopyTheListsOnlyWithLookahead) {
+  const std::string expected = reportOf(GetParam().labels());
+  std::string report;
+  const long plain = label(0, Graph::Lookahead::off, report).allocations;
+  EXPECT_EQ(report, expected);
+  const long copying = label(0, Graph::Lookahead::on, report).allocations;
+  EXPECT_EQ(plain, 3);
+  if (GetParam().copyBlocks >= 0)
+    EXPECT_EQ(copying, plain + 1 + GetParam().copyBlocks);
+  else
+    EXPECT_GT(copying, plain + 1 + static_cast<long>(Graph::ListCopy::kWalks));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lookahead, FailingLabellings, testing::ValuesIn(kLabellings), CaseName());
+
+// The lists' cells, vertex 0 first, each list from its head.
+std::vector<const void *> cellsInWalkOrder(const Graph &g) {
+  std::vector<const void *> cells;
+  for (std::int32_t v = 0; v < g.vertexCount(); ++v)
+    for (const Node *cell = g.getAdjVertices(v); cell != nullptr; cell = cell->next)
+      cells.push_back(cell);
+  return cells;
+}
+
+// Every way of freeing the cells frees them in the order the lists are
+// walked, allocating nothing; the destructor then frees the head array, and
+// the unique_ptr the graph itself.
+struct Teardown {
+  const char *name;
+  std::unique_ptr<Graph> (*make)();
+  void (*destroy)(std::unique_ptr<Graph> &);
+  long freedAfterCells;
+};
+void PrintTo(const Teardown &c, std::ostream *out) {
+  *out << c.name;
+}
+
+std::unique_ptr<Graph> scatteredStars() {
+  auto g = std::make_unique<Graph>(8192);
+  addScatteredStars(*g);
+  return g;
+}
+
+std::unique_ptr<Graph> cyclesFromTheirEdgeList() {
+  return kLabellings[3].make();
+}
+
+class Teardowns : public testing::TestWithParam<Teardown> {};
+
+TEST_P(Teardowns, FreeEveryListFromItsHeadVertexZeroFirst) {
+  const Teardown &c = GetParam();
+  std::unique_ptr<Graph> g = c.make();
+  const std::vector<const void *> expected = cellsInWalkOrder(*g);
+  std::vector<const void *> freed(expected.size() + 3);
+  recordFrees(freed.data(), static_cast<long>(freed.size()));
+  const Outcome outcome = runFailing(0, [&] { c.destroy(g); });
+  const long count = stopRecordingFrees();
+  EXPECT_EQ(outcome.allocations, 0);
+  ASSERT_EQ(count, static_cast<long>(expected.size()) + c.freedAfterCells);
+  freed.resize(expected.size());
+  EXPECT_EQ(freed, expected);
+}
+
+const auto destroy = [](std::unique_ptr<Graph> &g) { g.reset(); };
+const auto clearWithWalks = [](std::unique_ptr<Graph> &g) { g->clear(); };
+const auto clearAlone = [](std::unique_ptr<Graph> &g) { g->clear(Graph::Lookahead::off); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookahead, Teardowns,
+    testing::Values(Teardown{"DestructorOnScatteredStars", scatteredStars, destroy, 2},
+                    Teardown{"ClearOnScatteredStars", scatteredStars, clearWithWalks, 0},
+                    Teardown{"ClearWithoutWalksOnScatteredStars", scatteredStars, clearAlone, 0},
+                    Teardown{"DestructorOnPlacedCycles", cyclesFromTheirEdgeList, destroy, 2},
+                    Teardown{"ClearWithoutWalksOnPlacedCycles", cyclesFromTheirEdgeList, clearAlone,
+                             0}),
+    CaseName());
 
 // The edge-list constructor allocates the cells list by list, vertex 0
 // first, each list head first: walking the lists from their heads meets

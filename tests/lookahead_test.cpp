@@ -1,13 +1,12 @@
 // The look-ahead of the search and of the destructor only reads cells and
 // prefetches. The destructor's walks read only lists not yet freed, never a
-// freed cell, and its record of the cells is taken before the first free;
-// the search's walks read only cells of the graph and stack levels that
-// hold one, and its copy of the lists only the lists. Look-ahead that broke
-// these rules would read freed, uninitialised or foreign memory, which
+// freed cell; the labelling's copy of the lists reads only the lists, and
+// the search over it only what the copy wrote. Look-ahead that broke these
+// rules would read freed, uninitialised or foreign memory, which
 // AddressSanitizer and valgrind's memcheck catch (the asan preset and the
 // memcheck run of this suite); the graphs below drive it through every
-// case, both ways. Whatever it does, the search labels as it does told
-// nothing.
+// case, both ways of building. Whatever it does, the copy holds the graph's
+// lists cell by cell and the search labels as it does over the graph's own.
 #include "test_support.hpp"
 
 #include <cstdint>
@@ -55,8 +54,8 @@ std::unique_ptr<Graph> hubAndChainPlaced() {
 }
 
 // The same over 5,000 vertices, its edges added in a shuffled order: every
-// list lies scattered, so the labelling copies the lists before searching,
-// one walk copying the hub's while the others copy the rest.
+// list lies scattered, and one walk of the copy takes the hub's while the
+// others copy the rest.
 std::unique_ptr<Graph> hubAndChainScattered() {
   const std::vector<std::int32_t> pairs = hubAndChainEdges(5000);
   auto g = std::make_unique<Graph>(5000);
@@ -96,18 +95,41 @@ std::unique_ptr<Graph> stars() {
   return g;
 }
 
+// The ids of vertex v's list, head first, as the copy gives them.
+std::vector<std::int32_t> copiedList(const Graph::ListCopy &copy, std::int32_t v) {
+  std::vector<std::int32_t> ids;
+  for (Graph::ListCopy::Cursor at = copy.head(v); at != nullptr; at = Graph::ListCopy::next(at))
+    ids.push_back(Graph::ListCopy::id(at));
+  return ids;
+}
+
+// The same read from the graph's own cells.
+std::vector<std::int32_t> graphsList(const Graph &g, std::int32_t v) {
+  std::vector<std::int32_t> ids;
+  for (const Node *cell = g.getAdjVertices(v); cell != nullptr; cell = cell->next)
+    ids.push_back(cell->id);
+  return ids;
+}
+
 class Searching : public testing::TestWithParam<Search> {};
 
-TEST_P(Searching, LabelsAsWithoutLookaheadAndReadsNothingElse) {
+TEST_P(Searching, CopyHoldsEveryListCellByCell) {
+  const std::unique_ptr<Graph> g = GetParam().make();
+  const Graph::ListCopy copy(*g);
+  ASSERT_TRUE(copy.made());
+  for (std::int32_t v = 0; v < g->vertexCount(); ++v)
+    ASSERT_EQ(copiedList(copy, v), graphsList(*g, v)) << "vertex " << v;
+}
+
+TEST_P(Searching, LabelsAsOverTheGraphsOwnLists) {
   const Search &c = GetParam();
   const std::unique_ptr<Graph> made = c.make();
   Graph &g = *made;
   ConnectedComponent withIt(&g, false);
-  const ConnectedComponent without(&g, false, std::in_place_type<ConnectedComponent::NoLookahead>);
+  const ConnectedComponent without(&g, false, Graph::Lookahead::off);
   EXPECT_EQ(withIt.getComponentCount(), c.components);
   EXPECT_EQ(componentReport(withIt), componentReport(without));
-  // A direct search, with a look-ahead of its own, numbers the first
-  // component again.
+  // A direct search numbers the first component again.
   withIt.init();
   withIt.dfsCC(&g, 0, false);
   for (std::int32_t v = 0; v < g.vertexCount(); ++v)
@@ -115,13 +137,30 @@ TEST_P(Searching, LabelsAsWithoutLookaheadAndReadsNothingElse) {
         << "vertex " << v;
 }
 
-INSTANTIATE_TEST_SUITE_P(SearchLookahead, Searching,
-                         testing::Values(Search{"HubAndChain", hubAndChain, 1},
-                                         Search{"HubOfLongLists", hubOfLongLists, 1},
-                                         Search{"HubAndChainPlacedInOrder", hubAndChainPlaced, 1},
-                                         Search{"HubAndChainScattered", hubAndChainScattered, 1},
-                                         Search{"Stars", stars, 1108}),
-                         CaseName());
+// A graph of 50 vertices whose lists hold 0 to 700 cells, some one-way:
+// with the copy's smallest blocks, the long lists run on over several.
+std::unique_ptr<Graph> listsAcrossBlocks() {
+  auto g = std::make_unique<Graph>(50);
+  for (std::int32_t v = 0; v < 50; ++v)
+    for (std::int32_t k = 0; k < (v * 37) % 701; ++k) {
+      if (k % 4 == 0)
+        g->addAdj(v, (v + k) % 50);
+      else
+        g->addEdge(v, (v * 3 + k) % 50);
+    }
+  return g;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookahead, Searching,
+    testing::Values(Search{"HubAndChain", hubAndChain, 1},
+                    Search{"HubOfLongLists", hubOfLongLists, 1},
+                    Search{"HubAndChainPlacedInOrder", hubAndChainPlaced, 1},
+                    Search{"HubAndChainScattered", hubAndChainScattered, 1},
+                    Search{"ListsAcrossBlocks", listsAcrossBlocks, 1}, Search{"Stars", stars, 1108},
+                    Search{"NoCells", [] { return std::make_unique<Graph>(40); }, 40},
+                    Search{"NoVertices", [] { return std::make_unique<Graph>(0); }, 0}),
+    CaseName());
 
 struct Teardown {
   const char *name;
@@ -178,7 +217,7 @@ TEST_P(DestroyingGraphs, ReadsNoFreedCellUnderAsanOrMemcheck) {
   g.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(TeardownLookahead, DestroyingGraphs,
+INSTANTIATE_TEST_SUITE_P(Lookahead, DestroyingGraphs,
                          testing::Values(Teardown{"LongInterleavedLists", 200, interleaved, {}, 40},
                                          Teardown{"MixedLengths", 300, mixedLengths, {}, 4},
                                          Teardown{"FewerListsThanWalks", 3, interleaved, {}, 40},

@@ -46,10 +46,8 @@ TEST_P(RandomGraphs, LabellingMatchesTheReference) {
   auto below = [&rng](std::uint32_t bound) { return static_cast<std::int32_t>(rng() % bound); };
   // Mostly small graphs, where self-loops and repeats are common; every
   // tenth one larger, for deeper searches, and as many past 4,096 vertices,
-  // whose lists are copied before the search: added in random order they lie
-  // scattered. Half of those are edges alone over 16,384 vertices or more,
-  // given as an edge list: their lists lie in order, but most neighbours lie
-  // more than 4,096 ids from their vertex.
+  // whose lists fill many blocks of the copy the search reads. Half of those
+  // are edges alone over 16,384 vertices or more, given as an edge list.
   const std::uint32_t size = GetParam() % 10;
   const bool fromEdgeList = GetParam() % 20 == 15;
   const std::int32_t n = size == 0      ? 500 + below(1500)
@@ -76,6 +74,8 @@ TEST_P(RandomGraphs, LabellingMatchesTheReference) {
   Graph &g = *built;
   ConnectedComponent cc(&g, false);
   const std::vector<std::int32_t> expected = referenceLabels(n, ops);
+  const ConnectedComponent overTheGraphsOwnLists(&g, false, Graph::Lookahead::off);
+  EXPECT_EQ(componentReport(cc), componentReport(overTheGraphsOwnLists));
 
   std::int32_t count = 0;
   for (std::int32_t v = 0; v < n; ++v) {
