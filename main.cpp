@@ -233,6 +233,8 @@ public:
     using Cursor = const std::int32_t *;
 
     explicit ListCopy(const Graph &g) : blockSlots(blockBytes(g) / sizeof(std::int32_t)) {
+      if (!g.hasCells())
+        return;
       starts.reset(new (std::nothrow) Cursor[g.p_vertexCount]);
       if (starts != nullptr && !copyLists(g))
         starts.reset();
@@ -244,7 +246,8 @@ public:
     ListCopy &operator=(const ListCopy &) = delete;
     ~ListCopy() { freeBlocks(); }
 
-    // Whether the copy was made; if not, it holds nothing.
+    // Whether the copy was made; if not, it holds nothing. A graph without
+    // cells gets none: its search reads no list.
     bool made() const { return starts != nullptr; }
 
     // Where the copy of `vid`'s first cell is; null when its list is empty.
@@ -352,7 +355,16 @@ public:
           starts[walk.vertex] = copied;
           walk.vertex = -1;
         }
-        walk.at = walk.at->next;
+        // Cells that lie right after one another come from the caches, and
+        // are copied on at once; a cell farther away is prefetched, and
+        // the other walks take their turns while it comes.
+        const Node *cell = walk.at;
+        while (cell->next != nullptr && liesNear(cell, cell->next)) {
+          cell = cell->next;
+          if (append(w, walk.run, cell->id) == nullptr)
+            return false;
+        }
+        walk.at = cell->next;
         connected_components_detail::prefetchLine(walk.at);
         if (walk.at == nullptr) {
           if (append(w, walk.run, kEnd) == nullptr)
@@ -392,6 +404,13 @@ private:
 
   bool isVertex(std::int32_t vid) const { return vid >= 0 && vid < p_vertexCount; }
 
+  bool hasCells() const {
+    for (std::int32_t v = 0; v < p_vertexCount; ++v)
+      if (adj[v] != nullptr)
+        return true;
+    return false;
+  }
+
   // Links `cell`, which no list holds, in at the head of vertex `v`'s list.
   void pushCell(std::int32_t v, Node *cell) {
     assert(isVertex(v) && cell != nullptr && isVertex(cell->id));
@@ -417,17 +436,41 @@ private:
                 << std::endl;
   }
 
-  // Frees the lists in order, telling `walks` of each cell before it goes.
+  // Whether `b` lies within two cache lines of `a`: then reading `b` right
+  // after `a` finds it in the caches, or on its way there.
+  static bool liesNear(const Node *a, const Node *b) {
+    const auto from = reinterpret_cast<std::uintptr_t>(a), to = reinterpret_cast<std::uintptr_t>(b);
+    return (from > to ? from - to : to - from) <= 128;
+  }
+
+  // Empties the first list with cells from vertex v on, moving v to it;
+  // returns its head, or null (v = p_vertexCount) when there is none.
+  Node *takeNextList(std::int32_t &v) {
+    while (v < p_vertexCount && adj[v] == nullptr)
+      ++v;
+    if (v == p_vertexCount)
+      return nullptr;
+    Node *head = adj[v];
+    adj[v] = nullptr;
+    return head;
+  }
+
+  // Frees the lists in order, each from its head. `walks` is told of each
+  // cell before it goes, unless the cell freed after it lies near: cells in
+  // order need no look-ahead.
   template <class Walks> void freeEveryCell(Walks walks) {
-    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
-      Node *cell = adj[v];
-      adj[v] = nullptr;
-      while (cell != nullptr) {
-        Node *next = cell->next;
-        walks.step(v);
-        delete cell;
-        cell = next;
+    std::int32_t v = 0;
+    for (Node *cell = takeNextList(v); cell != nullptr;) {
+      const std::int32_t list = v;
+      Node *next = cell->next;
+      if (next == nullptr) {
+        ++v;
+        next = takeNextList(v);
       }
+      if (next == nullptr || !liesNear(cell, next))
+        walks.step(list);
+      delete cell;
+      cell = next;
     }
     p_edgeCount = 0;
   }

@@ -1,13 +1,17 @@
 #include "child_process.hpp"
 
+#include "edge_lists.hpp"
+
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
+
+extern char **environ;
 
 namespace {
 
@@ -46,30 +50,28 @@ bool readAll(int fd, void *data, std::size_t bytes) {
 
 } // namespace
 
-// The child sends its figures, then one label per vertex of the list.
-ChildResult measureInChild(const Contender &contender, const EdgeList &list) {
+ChildResult measureInProcess(const Contender &contender, const std::string &edgeFile,
+                             std::int32_t vertices) {
   int channel[2];
   if (pipe(channel) != 0)
     return {std::nullopt, std::string("could not open a pipe: ") + std::strerror(errno)};
-  std::cout.flush();
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) {
-    close(channel[0]);
-    close(channel[1]);
-    return {std::nullopt, std::string("could not fork: ") + std::strerror(errno)};
-  }
-  if (child == 0) {
-    close(channel[0]);
-    const Measurement m = contender.measure(list);
-    const bool sent = m.labels.size() == static_cast<std::size_t>(list.vertices) &&
-                      writeAll(channel[1], &m.figures, sizeof m.figures) &&
-                      writeAll(channel[1], m.labels.data(), m.labels.size() * sizeof(std::int32_t));
-    _exit(sent ? 0 : 1);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, channel[0]);
+  posix_spawn_file_actions_addclose(&actions, channel[1]);
+  std::string self = "/proc/self/exe", flag = "--measure", name = contender.name, file = edgeFile;
+  char *argv[] = {self.data(), flag.data(), name.data(), file.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
   close(channel[1]);
+  if (spawned != 0) {
+    close(channel[0]);
+    return {std::nullopt, std::string("could not start: ") + std::strerror(spawned)};
+  }
   Measurement m{};
-  m.labels.resize(static_cast<std::size_t>(list.vertices));
+  m.labels.resize(static_cast<std::size_t>(vertices));
   const bool received =
       readAll(channel[0], &m.figures, sizeof m.figures) &&
       readAll(channel[0], m.labels.data(), m.labels.size() * sizeof(std::int32_t));
@@ -82,4 +84,24 @@ ChildResult measureInChild(const Contender &contender, const EdgeList &list) {
   if (!received)
     return {std::nullopt, "sent no result"};
   return {std::move(m), {}};
+}
+
+int measureAndSend(const std::string &contender, const std::string &edgeFile) {
+  const Contender *who = contenderNamed(contender);
+  if (who == nullptr) {
+    std::cerr << "no contender is named " << contender << std::endl;
+    return 2;
+  }
+  const MappedEdgeFile file(edgeFile);
+  const std::optional<EdgeView> list = file.view();
+  if (!list) {
+    std::cerr << "cannot read the edge file " << edgeFile << std::endl;
+    return 2;
+  }
+  const Measurement m = who->measure(*list);
+  const bool sent =
+      m.labels.size() == static_cast<std::size_t>(list->vertices) &&
+      writeAll(STDOUT_FILENO, &m.figures, sizeof m.figures) &&
+      writeAll(STDOUT_FILENO, m.labels.data(), m.labels.size() * sizeof(std::int32_t));
+  return sent ? 0 : 1;
 }

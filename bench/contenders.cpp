@@ -7,8 +7,8 @@
 // - csr:       Boost's static compressed_sparse_row_graph, built from the
 //              whole edge list, both directions of each edge (the peer of
 //              ours+list);
-// - ours+add/bare and ours+list/bare: the same two without look-ahead, the
-//   search and the teardown told nothing, to show what it earns.
+// - ours+add/bare and ours+list/bare: the same two with look-ahead off, in
+//   the labelling and the teardown, to show what it earns.
 #include "contenders.hpp"
 
 #include "heap_counting.hpp"
@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -39,11 +40,9 @@ struct Labelled {
   double ms;
 };
 
-// With no tag, the labelling's own look-ahead; with one, the look-ahead it
-// names.
-template <class... LookaheadTag> Labelled labelOurs(Graph &g, LookaheadTag... tag) {
+Labelled labelOurs(Graph &g, Graph::Lookahead lookahead) {
   const auto start = Clock::now();
-  const ConnectedComponent cc(&g, false, tag...);
+  const ConnectedComponent cc(&g, false, lookahead);
   const double ms = msSince(start);
   std::vector<std::int32_t> labels(static_cast<std::size_t>(g.vertexCount()));
   for (std::int32_t v = 0; v < g.vertexCount(); ++v)
@@ -53,37 +52,30 @@ template <class... LookaheadTag> Labelled labelOurs(Graph &g, LookaheadTag... ta
 
 // Each structure behind one interface: build from an edge list, label,
 // destroy.
-std::unique_ptr<Graph> buildOursEdgeByEdge(const EdgeList &list) {
+std::unique_ptr<Graph> buildOursEdgeByEdge(const EdgeView &list) {
   auto g = std::make_unique<Graph>(list.vertices);
-  for (const auto &[v, w] : list.edges)
-    g->addEdge(v, w);
+  for (std::int64_t i = 0; i < list.edges; ++i)
+    g->addEdge(list.flat[2 * i], list.flat[2 * i + 1]);
   return g;
 }
 
-template <bool kLookahead> struct Ours {
-  static Labelled label(Graph &g) {
-    if constexpr (kLookahead)
-      return labelOurs(g);
-    else
-      return labelOurs(g, std::in_place_type<ConnectedComponent::NoLookahead>);
-  }
+template <Graph::Lookahead kLookahead> struct Ours {
+  static Labelled label(Graph &g) { return labelOurs(g, kLookahead); }
   static void destroy(std::unique_ptr<Graph> &g) {
-    if constexpr (!kLookahead)
-      g->clear(std::in_place_type<Graph::NoLookahead>);
+    g->clear(kLookahead);
     g.reset();
   }
 };
 
-template <bool kLookahead> struct OursEdgeByEdge : Ours<kLookahead> {
+template <Graph::Lookahead kLookahead> struct OursEdgeByEdge : Ours<kLookahead> {
   using Structure = Graph;
-  static std::unique_ptr<Graph> build(const EdgeList &list) { return buildOursEdgeByEdge(list); }
+  static std::unique_ptr<Graph> build(const EdgeView &list) { return buildOursEdgeByEdge(list); }
 };
 
-template <bool kLookahead> struct OursFromEdgeList : Ours<kLookahead> {
+template <Graph::Lookahead kLookahead> struct OursFromEdgeList : Ours<kLookahead> {
   using Structure = Graph;
-  static std::unique_ptr<Graph> build(const EdgeList &list) {
-    return std::make_unique<Graph>(list.vertices, static_cast<std::int32_t>(list.edges.size()),
-                                   list.flat.data());
+  static std::unique_ptr<Graph> build(const EdgeView &list) {
+    return std::make_unique<Graph>(list.vertices, static_cast<std::int32_t>(list.edges), list.flat);
   }
 };
 
@@ -97,10 +89,11 @@ template <class BoostGraph> Labelled labelWithBoost(const BoostGraph &g) {
 
 struct AdjacencyListPeer {
   using Structure = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS>;
-  static std::unique_ptr<Structure> build(const EdgeList &list) {
+  static std::unique_ptr<Structure> build(const EdgeView &list) {
     auto g = std::make_unique<Structure>(static_cast<Structure::vertices_size_type>(list.vertices));
-    for (const auto &[v, w] : list.edges)
-      boost::add_edge(static_cast<std::size_t>(v), static_cast<std::size_t>(w), *g);
+    for (std::int64_t i = 0; i < list.edges; ++i)
+      boost::add_edge(static_cast<std::size_t>(list.flat[2 * i]),
+                      static_cast<std::size_t>(list.flat[2 * i + 1]), *g);
     return g;
   }
   static Labelled label(const Structure &g) { return labelWithBoost(g); }
@@ -111,10 +104,12 @@ struct AdjacencyListPeer {
 // compressed graph is stored; the build time includes doubling the list.
 struct CompressedRowsPeer {
   using Structure = boost::compressed_sparse_row_graph<boost::directedS>;
-  static std::unique_ptr<Structure> build(const EdgeList &list) {
+  static std::unique_ptr<Structure> build(const EdgeView &list) {
     std::vector<std::pair<std::size_t, std::size_t>> bothWays;
-    bothWays.reserve(2 * list.edges.size());
-    for (const auto &[v, w] : list.edges) {
+    bothWays.reserve(2 * static_cast<std::size_t>(list.edges));
+    for (std::int64_t i = 0; i < list.edges; ++i) {
+      const auto v = static_cast<std::size_t>(list.flat[2 * i]);
+      const auto w = static_cast<std::size_t>(list.flat[2 * i + 1]);
       bothWays.emplace_back(v, w);
       bothWays.emplace_back(w, v);
     }
@@ -130,7 +125,7 @@ struct CompressedRowsPeer {
 // apart malloc_trim(0), which merges the freed blocks glibc still holds
 // unmerged and returns free pages to the kernel, so that this work counts
 // whichever phase it would otherwise fall into.
-template <class Impl> Measurement measure(const EdgeList &list) {
+template <class Impl> Measurement measure(const EdgeView &list) {
   Figures f{};
   malloc_trim(0);
   startHeapCount();
@@ -140,7 +135,9 @@ template <class Impl> Measurement measure(const EdgeList &list) {
   const HeapCount heap = stopHeapCount();
   f.keptBytes = static_cast<double>(heap.live);
   f.peakBytes = static_cast<double>(heap.peak);
+  startHeapCount();
   Labelled labelled = Impl::label(*g);
+  f.labelPeakBytes = static_cast<double>(stopHeapCount().peak);
   f.labelMs = labelled.ms;
   f.components = labelled.components;
   start = Clock::now();
@@ -156,12 +153,12 @@ template <class Impl> Measurement measure(const EdgeList &list) {
 
 const std::vector<Contender> &contenders() {
   static const std::vector<Contender> all = {
-      {"ours+add", measure<OursEdgeByEdge<true>>},
+      {"ours+add", measure<OursEdgeByEdge<Graph::Lookahead::on>>},
       {"adj", measure<AdjacencyListPeer>},
-      {"ours+list", measure<OursFromEdgeList<true>>},
+      {"ours+list", measure<OursFromEdgeList<Graph::Lookahead::on>>},
       {"csr", measure<CompressedRowsPeer>},
-      {"ours+add/bare", measure<OursEdgeByEdge<false>>},
-      {"ours+list/bare", measure<OursFromEdgeList<false>>},
+      {"ours+add/bare", measure<OursEdgeByEdge<Graph::Lookahead::off>>},
+      {"ours+list/bare", measure<OursFromEdgeList<Graph::Lookahead::off>>},
   };
   return all;
 }
@@ -186,7 +183,56 @@ const std::vector<Phase> &phases() {
   return all;
 }
 
+const Contender *contenderNamed(const std::string &name) {
+  for (const Contender &c : contenders())
+    if (name == c.name)
+      return &c;
+  return nullptr;
+}
+
 std::function<double()> oursLabelling(const EdgeList &list) {
-  std::shared_ptr<Graph> g = buildOursEdgeByEdge(list);
-  return [g] { return labelOurs(*g).ms; };
+  std::shared_ptr<Graph> g = buildOursEdgeByEdge(viewOf(list));
+  return [g] { return labelOurs(*g, Graph::Lookahead::on).ms; };
+}
+
+namespace {
+
+// The heap the copy of g's lists takes at its peak, as the counting heap
+// has it, and its stated bound: 8 bytes a vertex, 4 a cell and a list with
+// cells, and a block for each walk.
+std::pair<double, double> copyOf(const Graph &g) {
+  std::int64_t cells = 0, lists = 0;
+  for (std::int32_t v = 0; v < g.vertexCount(); ++v) {
+    const std::int32_t degree = g.degree(v);
+    cells += degree;
+    lists += degree > 0;
+  }
+  startHeapCount();
+  {
+    const Graph::ListCopy copy(g);
+    if (!copy.made())
+      return {0, 0};
+  }
+  const double peak = static_cast<double>(stopHeapCount().peak);
+  const double bound =
+      8.0 * g.vertexCount() + 4.0 * static_cast<double>(cells + lists) +
+      static_cast<double>(Graph::ListCopy::kWalks * Graph::ListCopy::blockBytes(g));
+  return {peak, bound};
+}
+
+} // namespace
+
+CopyMemory copyMemory(const EdgeList &list) {
+  CopyMemory m{};
+  {
+    const std::unique_ptr<Graph> g = buildOursEdgeByEdge(viewOf(list));
+    std::tie(m.addEdgeBytes, m.addEdgeBound) = copyOf(*g);
+  }
+  Graph g(list.vertices);
+  for (std::int64_t i = 0; i < list.edges(); ++i) {
+    g.addAdj(list.flat[2 * i], list.flat[2 * i + 1]);
+    g.addAdj(list.flat[2 * i + 1], list.flat[2 * i]);
+  }
+  std::tie(m.addAdjBytes, m.addAdjBound) = copyOf(g);
+  return m;
 }

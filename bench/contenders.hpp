@@ -13,8 +13,9 @@
 // What one structure gave. Plain data, so that it crosses a pipe.
 struct Figures {
   double buildMs, labelMs, destroyMs, trimMs;
-  double keptBytes; // held by the built structure, as a fresh heap counts them
-  double peakBytes; // the most the build held at once
+  double keptBytes;      // held by the built structure, as a fresh heap counts them
+  double peakBytes;      // the most the build held at once
+  double labelPeakBytes; // the most the labelling held at once
   std::int32_t components;
 };
 
@@ -25,7 +26,7 @@ struct Measurement {
 
 struct Contender {
   const char *name;
-  Measurement (*measure)(const EdgeList &);
+  Measurement (*measure)(const EdgeView &);
 };
 
 // Every contender, ours+add first: the labels of the others must match its.
@@ -45,6 +46,18 @@ struct Phase {
 };
 const std::vector<Phase> &phases();
 
+// The contender of that name, or null.
+const Contender *contenderNamed(const std::string &name);
+
 // Builds ours edge by edge from `list`, then labels it as often as called,
 // returning the milliseconds each labelling took.
 std::function<double()> oursLabelling(const EdgeList &list);
+
+// What labelling `list` takes beyond the labelling's own 5 bytes a vertex
+// and its stack's 8, built with addEdge and with addAdj for each direction,
+// against the copy's stated bound.
+struct CopyMemory {
+  double addEdgeBytes, addAdjBytes;
+  double addEdgeBound, addAdjBound;
+};
+CopyMemory copyMemory(const EdgeList &list);

@@ -2,19 +2,22 @@
 // each labelled by its own library's search, and reports the ratios of ours
 // to the peers and to ours without look-ahead.
 //
-// Every structure runs in a child process of its own, forked from a parent
-// that holds only the edge lists, with the allocator's thresholds fixed, so
-// none inherits a heap or a setting another one left. One repetition is one
-// round: each structure once, in the order of contenders() in odd rounds,
-// the reverse in even ones. Each round gives every ratio for every phase;
-// the run ends with tables of median times and of the median, least and
-// greatest round ratio. It exits non-zero if any structure's labels differ
-// from ours, or if any round failed.
+// Every structure runs in a freshly started process of its own (this
+// program again, with --measure), which maps its graph's edge file, so none
+// inherits a heap another one left; no allocator setting is changed, as in
+// a user's program. One repetition is one round: each structure once, in
+// the order of contenders() in odd rounds, the reverse in even ones. Each
+// round gives every ratio for every phase; the run ends with tables of
+// median times and of the median, least and greatest round ratio, then the
+// memory the copy of the lists took on each graph against its stated bound.
+// It exits non-zero if any structure's labels differ from ours, or if any
+// round failed.
 //
 //   labelling_bench [--small] [Google Benchmark flags]
 //
 // --small shrinks every graph a hundredfold, to check that the benchmark
-// still works.
+// still works. The word graph is built from kWordList when it is there
+// (Debian's wamerican-insane) and left out otherwise.
 
 #include "child_process.hpp"
 #include "contenders.hpp"
@@ -22,13 +25,18 @@
 #include "rounds_reporter.hpp"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iomanip>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,19 +44,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// glibc's defaults for when a block is mapped on its own and when free
-// memory goes back to the kernel, fixed: left alone, glibc raises both as
-// the process frees mapped blocks, so a child would start from settings its
-// parent's history chose. Called once, before any edge list is made.
-void fixAllocatorSettings() {
-  constexpr int kDefaultThreshold = 128 * 1024;
-  mallopt(M_MMAP_THRESHOLD, kDefaultThreshold);
-  mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
-}
+constexpr const char *kWordList = "/usr/share/dict/american-english-insane";
 
 struct Shape {
   std::string name;
   EdgeList list;
+  std::string file; // where the measuring processes read it from
   int roundsRun = 0;
 };
 
@@ -63,7 +64,7 @@ void runRound(benchmark::State &state, Shape &shape, RunRecord &record) {
     std::vector<Measurement> measured(all.size());
     for (std::size_t turn = 0; turn < all.size(); ++turn) {
       const std::size_t i = forward ? turn : all.size() - 1 - turn;
-      ChildResult result = measureInChild(all[i], shape.list);
+      ChildResult result = measureInProcess(all[i], shape.file, shape.list.vertices);
       if (!result.measurement) {
         const std::string failure = shape.name + " round " + std::to_string(round) + ": " +
                                     all[i].name + "'s process " + result.failure;
@@ -74,7 +75,7 @@ void runRound(benchmark::State &state, Shape &shape, RunRecord &record) {
       measured[i] = std::move(*result.measurement);
     }
     const Measurement &reference = measured.front();
-    const double edges = static_cast<double>(shape.list.edges.size());
+    const double edges = static_cast<double>(shape.list.edges());
     for (std::size_t i = 0; i < all.size(); ++i) {
       const Figures &f = measured[i].figures;
       if (f.components != reference.figures.components || measured[i].labels != reference.labels) {
@@ -87,6 +88,7 @@ void runRound(benchmark::State &state, Shape &shape, RunRecord &record) {
       if (edges > 0) {
         state.counters[keptCounter(all[i].name)] = f.keptBytes / edges;
         state.counters[peakCounter(all[i].name)] = f.peakBytes / edges;
+        state.counters[labelPeakCounter(all[i].name)] = f.labelPeakBytes / edges;
       }
     }
     for (const Pairing &p : pairings())
@@ -108,7 +110,7 @@ void labelSweep(benchmark::State &state) {
   const auto label = oursLabelling(list);
   for (auto _ : state)
     state.SetIterationTime(label() / 1e3);
-  state.SetComplexityN(std::int64_t{vertices} + 2 * static_cast<std::int64_t>(list.edges.size()));
+  state.SetComplexityN(std::int64_t{vertices} + 2 * list.edges());
 }
 
 double least(const std::vector<double> &values) {
@@ -118,9 +120,62 @@ double greatest(const std::vector<double> &values) {
   return *std::max_element(values.begin(), values.end());
 }
 
+// The copy's memory on every graph, built both ways of adding cells, as
+// measured and as its bound states it.
+void reportCopyMemory(const std::deque<Shape> &shapes) {
+  std::cout << "\nThe copy of the lists, MB: measured peak / stated bound\n"
+            << std::left << std::setw(16) << "graph" << std::right << std::setw(24) << "addEdge"
+            << std::setw(24) << "addAdj both ways" << '\n';
+  const auto cell = [](double bytes, double bound) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << bytes / 1e6 << " / " << bound / 1e6 << " ("
+         << std::setprecision(2) << bytes / bound << ")";
+    return text.str();
+  };
+  for (const Shape &shape : shapes) {
+    const CopyMemory m = copyMemory(shape.list);
+    std::cout << std::left << std::setw(16) << shape.name << std::right << std::setw(24)
+              << cell(m.addEdgeBytes, m.addEdgeBound) << std::setw(24)
+              << cell(m.addAdjBytes, m.addAdjBound) << '\n';
+  }
+  std::cout << std::flush;
+}
+
+// A folder of its own for the edge files, removed with them at the end.
+class EdgeFiles {
+  std::string folder;
+  std::vector<std::string> files;
+
+public:
+  EdgeFiles() {
+    std::string pattern = "/tmp/labelling_bench.XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr)
+      folder = pattern;
+  }
+  EdgeFiles(const EdgeFiles &) = delete;
+  EdgeFiles &operator=(const EdgeFiles &) = delete;
+  ~EdgeFiles() {
+    for (const std::string &file : files)
+      std::remove(file.c_str());
+    if (!folder.empty())
+      rmdir(folder.c_str());
+  }
+  // Writes `list` as `name`; returns its path, or nothing when it could not.
+  std::optional<std::string> write(const std::string &name, const EdgeList &list) {
+    if (folder.empty())
+      return std::nullopt;
+    files.push_back(folder + "/" + name);
+    if (!writeEdgeFile(list, files.back()))
+      return std::nullopt;
+    return files.back();
+  }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--measure") == 0)
+    return measureAndSend(argv[2], argv[3]);
   bool small = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--small") == 0) {
@@ -131,16 +186,36 @@ int main(int argc, char **argv) {
     }
   }
   const std::int32_t scale = small ? 100 : 1;
-  fixAllocatorSettings();
 
   // Each graph's edge list, once; the registered rounds refer to it, so it
   // lives in a deque, which never moves what it holds.
   std::deque<Shape> shapes;
-  shapes.push_back({"random", randomGraph(1'000'000 / scale, 5'000'000 / scale, 1)});
-  shapes.push_back({"rmat", rmatGraph(small ? 13 : 20, 8, 3)});
-  shapes.push_back({"path_shuffled", path(2'000'000 / scale, 2)});
-  shapes.push_back({"path_in_order", path(2'000'000 / scale, std::nullopt)});
-  shapes.push_back({"edgeless", withFlatArray(1'000'000 / scale, {})});
+  const auto add = [&shapes](const char *name, EdgeList list) {
+    shapes.push_back({name, std::move(list), {}});
+  };
+  add("random", randomGraph(1'000'000 / scale, 5'000'000 / scale, 1));
+  add("rmat", rmatGraph(small ? 13 : 20, 8, 3));
+  add("path_shuffled", path(2'000'000 / scale, 2));
+  add("path_in_order", path(2'000'000 / scale, std::nullopt));
+  add("edgeless", EdgeList{1'000'000 / scale, {}});
+  add("dense", randomGraph(4'000 / (small ? 10 : 1), 4'000'000 / scale, 4));
+  add("grouped", groupedGraph(60'000 / scale, 550'000 / scale, 120, 5));
+  if (std::optional<EdgeList> words = wordGraph(kWordList, small ? 100 : 1)) {
+    add("words_shuffled", shuffled(*words, 6));
+    add("words", std::move(*words));
+  } else {
+    std::cout << kWordList << " is not there (Debian: wamerican-insane): no word graph"
+              << std::endl;
+  }
+  EdgeFiles files;
+  for (Shape &shape : shapes) {
+    const std::optional<std::string> file = files.write(shape.name, shape.list);
+    if (!file) {
+      std::cerr << "cannot write the edge file of " << shape.name << std::endl;
+      return 1;
+    }
+    shape.file = *file;
+  }
   RunRecord record;
   std::vector<std::string> names;
   for (Shape &shape : shapes) {
@@ -169,5 +244,6 @@ int main(int argc, char **argv) {
   RoundsReporter reporter(names, record);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  reportCopyMemory(shapes);
   return record.ok() ? 0 : 1;
 }

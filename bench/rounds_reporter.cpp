@@ -36,6 +36,9 @@ std::string keptCounter(const char *who) {
 std::string peakCounter(const char *who) {
   return std::string(who) + " peak bytes/edge";
 }
+std::string labelPeakCounter(const char *who) {
+  return std::string(who) + " label peak bytes/edge";
+}
 
 RoundsReporter::RoundsReporter(std::vector<std::string> shapeNames, const RunRecord &runRecord)
     : shapes(std::move(shapeNames)), record(runRecord) {}
@@ -52,8 +55,8 @@ bool RoundsReporter::ReportContext(const Context &context) {
     for (double load : context.cpu_info.load_avg)
       out << ' ' << fixed(load, 2);
   }
-  out << "\nEach structure is built, labelled and destroyed in a process of its own; "
-         "one round runs each once.\n"
+  out << "\nEach structure is built, labelled and destroyed in a freshly started process of "
+         "its own; one round runs each once.\n"
       << std::endl;
   return true;
 }
@@ -138,7 +141,8 @@ void RoundsReporter::printShape(const std::string &shape, const Figures &f) {
     std::string (*counter)(const char *);
   };
   for (const BytesRow &row :
-       {BytesRow{"bytes/edge", keptCounter}, BytesRow{"peak b/edge", peakCounter}}) {
+       {BytesRow{"bytes/edge", keptCounter}, BytesRow{"peak b/edge", peakCounter},
+        BytesRow{"label b/edge", labelPeakCounter}}) {
     out << std::left << std::setw(15) << shape << std::setw(14) << row.label << std::right;
     for (const Contender &c : contenders())
       out << std::setw(15) << fixed(find(f.median, row.counter(c.name)));

@@ -201,7 +201,7 @@ struct Labelling {
   const char *name;
   std::unique_ptr<Graph> (*make)();
   std::vector<std::int32_t> (*labels)();
-  long copyBlocks; // that the copy of its lists takes
+  long copyAllocations; // the copy's heads and blocks; -1 for many
 };
 void PrintTo(const Labelling &c, std::ostream *out) {
   *out << c.name;
@@ -218,8 +218,8 @@ std::string reportOf(const std::vector<std::int32_t> &labels) {
 }
 
 const Labelling kLabellings[] = {
-    // Lists 0: 1 / 1: 0 / 2: 4 / 3: 3, 3 / 4: empty, a block for each of
-    // the four walks that copy a list with cells.
+    // Lists 0: 1 / 1: 0 / 2: 4 / 3: 3, 3 / 4: empty: the heads, and a block
+    // for each of the four walks that copy a list with cells.
     {"FiveVertices",
      [] {
        auto g = std::make_unique<Graph>(5);
@@ -229,7 +229,7 @@ const Labelling kLabellings[] = {
      [] {
        return std::vector<std::int32_t>{0, 0, 1, 2, 1};
      },
-     4},
+     5},
     {"NoCells", [] { return std::make_unique<Graph>(300); },
      [] {
        std::vector<std::int32_t> labels(300);
@@ -299,7 +299,7 @@ TEST_P(FailingLabellings, WorkWithoutTheCopyWhenItCannotBeHad) {
 
 // Which way ran shows in what it asked for: the flags, the numbers and the
 // stack alone over the graph's own lists; with the copy, its heads and
-// blocks too.
+// blocks too. A graph without cells is searched without one.
 TEST_P(FailingLabellings, CopyTheListsOnlyWithLookahead) {
   const std::string expected = reportOf(GetParam().labels());
   std::string report;
@@ -307,8 +307,8 @@ TEST_P(FailingLabellings, CopyTheListsOnlyWithLookahead) {
   EXPECT_EQ(report, expected);
   const long copying = label(0, Graph::Lookahead::on, report).allocations;
   EXPECT_EQ(plain, 3);
-  if (GetParam().copyBlocks >= 0)
-    EXPECT_EQ(copying, plain + 1 + GetParam().copyBlocks);
+  if (GetParam().copyAllocations >= 0)
+    EXPECT_EQ(copying, plain + GetParam().copyAllocations);
   else
     EXPECT_GT(copying, plain + 1 + static_cast<long>(Graph::ListCopy::kWalks));
 }

@@ -113,10 +113,16 @@ std::vector<std::int32_t> graphsList(const Graph &g, std::int32_t v) {
 
 class Searching : public testing::TestWithParam<Search> {};
 
+// A graph without cells gets no copy; any other, every list cell by cell.
 TEST_P(Searching, CopyHoldsEveryListCellByCell) {
   const std::unique_ptr<Graph> g = GetParam().make();
   const Graph::ListCopy copy(*g);
-  ASSERT_TRUE(copy.made());
+  bool hasCells = false;
+  for (std::int32_t v = 0; v < g->vertexCount(); ++v)
+    hasCells = hasCells || g->getAdjVertices(v) != nullptr;
+  ASSERT_EQ(copy.made(), hasCells);
+  if (!hasCells)
+    return;
   for (std::int32_t v = 0; v < g->vertexCount(); ++v)
     ASSERT_EQ(copiedList(copy, v), graphsList(*g, v)) << "vertex " << v;
 }
