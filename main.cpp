@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -221,25 +222,30 @@ public:
     }
   }
 
-  // A copy of every list's ids, each list in order in one run, so that a
-  // search reads consecutive ids instead of waiting on a cache miss at each
-  // scattered cell. Its memory is optional: when a block cannot be had, the
-  // copy frees what it took and is not made(); nothing is thrown. It takes
-  // 8 bytes a vertex, 4 a cell and 4 a list that has cells, in blocks of
-  // blockBytes(g), one of which each of its kWalks walks may leave partly
-  // filled. The graph must not change while the copy lives.
+  // A copy of every list's ids: each list's first id in an array by vertex,
+  // the rest in order in a run, so that a search reads consecutive ids
+  // instead of waiting on a cache miss at each scattered cell, and entering
+  // a list reads only its first id. Its memory is optional: when any of it
+  // cannot be had, the copy frees what it took and is not made(); nothing
+  // is thrown. It takes 12 bytes a vertex, and 4 a cell after its list's
+  // first and 4 a list of more than one cell, in blocks of blockBytes(g),
+  // one of which each of its kWalks walks may leave partly filled. The
+  // graph must not change while the copy lives.
   class ListCopy {
   public:
     using Cursor = const std::int32_t *;
 
-    explicit ListCopy(const Graph &g) : blockSlots(blockBytes(g) / sizeof(std::int32_t)) {
+    explicit ListCopy(const Graph &g)
+        : vertexCount(g.p_vertexCount), blockSlots(blockBytes(g) / sizeof(std::int32_t)) {
       if (!g.hasCells())
         return;
-      starts.reset(new (std::nothrow) Cursor[g.p_vertexCount]);
-      if (starts != nullptr && !copyLists(g))
-        starts.reset();
-      if (starts == nullptr)
+      firsts.reset(new (std::nothrow) std::int32_t[vertexCount]);
+      rests.reset(new (std::nothrow) Cursor[vertexCount]);
+      if (firsts == nullptr || rests == nullptr || !copyLists(g)) {
+        firsts.reset();
+        rests.reset();
         freeBlocks();
+      }
     }
 
     ListCopy(const ListCopy &) = delete;
@@ -248,13 +254,16 @@ public:
 
     // Whether the copy was made; if not, it holds nothing. A graph without
     // cells gets none: its search reads no list.
-    bool made() const { return starts != nullptr; }
+    bool made() const { return firsts != nullptr; }
 
     // Where the copy of `vid`'s first cell is; null when its list is empty.
-    Cursor head(std::int32_t vid) const { return starts[vid]; }
+    Cursor head(std::int32_t vid) const { return firsts[vid] == kEnd ? nullptr : &firsts[vid]; }
 
     // Where the copy of the cell after `at` is; null after the last one.
-    static Cursor next(Cursor at) {
+    Cursor next(Cursor at) const {
+      const std::less<Cursor> before; // a total order on any pointers
+      if (!before(at, firsts.get()) && before(at, firsts.get() + vertexCount))
+        return rests[at - firsts.get()];
       ++at;
       if (*at == kContinued)
         std::memcpy(&at, at + 1, sizeof at);
@@ -294,10 +303,13 @@ public:
     // Invariant: each walk's blocks form a chain from firstBlock[w]; a
     // block's last kLinkSlots slots hold kContinued and the next block's
     // address, or kEnd in the last block of a chain. When made(),
-    // starts[v] is where v's first id lies (null for an empty list), and
-    // v's ids follow it in list order, ended by kEnd.
+    // firsts[v] is v's first id (kEnd for an empty list) and rests[v] is
+    // where the rest of its ids lie, in list order and ended by kEnd (null
+    // for a list of one cell or none).
+    const std::int32_t vertexCount;
     const std::size_t blockSlots;
-    std::unique_ptr<Cursor[]> starts;
+    std::unique_ptr<std::int32_t[]> firsts;
+    std::unique_ptr<Cursor[]> rests;
     std::int32_t *firstBlock[kWalks] = {};
 
     std::size_t linkAt() const { return blockSlots - kLinkSlots; }
@@ -322,48 +334,63 @@ public:
       return run.block + run.used++;
     }
 
-    // kWalks walks copy lists in turn, a cell each, each prefetching its
-    // next cell, so that the misses of kWalks lists overlap. Returns false
-    // when a block could not be had.
+    // Copies, into walk w's run, the cells after `cell` that lie right
+    // after one another, which come from the caches, moving `cell` to the
+    // last one copied. Returns false when a block could not be had.
+    bool copyNearCells(unsigned w, Run &run, const Node *&cell) {
+      for (; cell->next != nullptr && liesNear(cell, cell->next); cell = cell->next)
+        if (append(w, run, cell->next->id) == nullptr)
+          return false;
+      return true;
+    }
+
+    // kWalks walks copy lists in turn, each prefetching the next cell that
+    // lies far before the others take their turns, so that the misses of
+    // kWalks lists overlap. Returns false when a block could not be had.
     bool copyLists(const Graph &g) {
       struct Walk {
         const Node *at = nullptr; // the next cell to copy; null when idle
-        std::int32_t vertex = -1; // whose list, while its first cell is next
+        std::int32_t vertex = 0;  // whose list
+        bool atHead = false;      // whether `at` is its first cell
         Run run;
       };
       Walk walks[kWalks];
       std::int32_t nextList = 0;
       unsigned busy = 0; // walks not idle
-      for (unsigned w = 0; nextList < g.p_vertexCount || busy > 0; w = (w + 1) % kWalks) {
+      for (unsigned w = 0; nextList < vertexCount || busy > 0; w = (w + 1) % kWalks) {
         Walk &walk = walks[w];
         if (walk.at == nullptr) {
-          if (nextList == g.p_vertexCount)
+          if (nextList == vertexCount)
             continue;
           walk.vertex = nextList++;
           walk.at = g.adj[walk.vertex];
-          starts[walk.vertex] = nullptr;
+          firsts[walk.vertex] = kEnd;
+          rests[walk.vertex] = nullptr;
+          walk.atHead = walk.at != nullptr;
           if (walk.at != nullptr) {
             connected_components_detail::prefetchLine(walk.at);
             ++busy;
           }
           continue;
         }
-        const std::int32_t *copied = append(w, walk.run, walk.at->id);
+        const Node *cell = walk.at;
+        if (walk.atHead) {
+          firsts[walk.vertex] = cell->id;
+          walk.atHead = false;
+          cell = cell->next;
+          if (cell == nullptr) {
+            walk.at = nullptr;
+            --busy;
+            continue;
+          }
+        }
+        const std::int32_t *copied = append(w, walk.run, cell->id);
         if (copied == nullptr)
           return false;
-        if (walk.vertex >= 0) {
-          starts[walk.vertex] = copied;
-          walk.vertex = -1;
-        }
-        // Cells that lie right after one another come from the caches, and
-        // are copied on at once; a cell farther away is prefetched, and
-        // the other walks take their turns while it comes.
-        const Node *cell = walk.at;
-        while (cell->next != nullptr && liesNear(cell, cell->next)) {
-          cell = cell->next;
-          if (append(w, walk.run, cell->id) == nullptr)
-            return false;
-        }
+        if (rests[walk.vertex] == nullptr)
+          rests[walk.vertex] = copied;
+        if (!copyNearCells(w, walk.run, cell))
+          return false;
         walk.at = cell->next;
         connected_components_detail::prefetchLine(walk.at);
         if (walk.at == nullptr) {

@@ -19,6 +19,7 @@
 #include <boost/graph/connected_components.hpp>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <tuple>
@@ -198,14 +199,15 @@ std::function<double()> oursLabelling(const EdgeList &list) {
 namespace {
 
 // The heap the copy of g's lists takes at its peak, as the counting heap
-// has it, and its stated bound: 8 bytes a vertex, 4 a cell and a list with
-// cells, and a block for each walk.
+// has it, and its stated bound: 12 bytes a vertex, 4 a cell after its
+// list's first and 4 a list of more than one cell, and a block for each
+// walk.
 std::pair<double, double> copyOf(const Graph &g) {
-  std::int64_t cells = 0, lists = 0;
+  std::int64_t rest = 0, longer = 0;
   for (std::int32_t v = 0; v < g.vertexCount(); ++v) {
     const std::int32_t degree = g.degree(v);
-    cells += degree;
-    lists += degree > 0;
+    rest += std::max(degree - 1, 0);
+    longer += degree > 1;
   }
   startHeapCount();
   {
@@ -215,7 +217,7 @@ std::pair<double, double> copyOf(const Graph &g) {
   }
   const double peak = static_cast<double>(stopHeapCount().peak);
   const double bound =
-      8.0 * g.vertexCount() + 4.0 * static_cast<double>(cells + lists) +
+      12.0 * g.vertexCount() + 4.0 * static_cast<double>(rest + longer) +
       static_cast<double>(Graph::ListCopy::kWalks * Graph::ListCopy::blockBytes(g));
   return {peak, bound};
 }

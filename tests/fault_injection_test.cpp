@@ -201,7 +201,7 @@ struct Labelling {
   const char *name;
   std::unique_ptr<Graph> (*make)();
   std::vector<std::int32_t> (*labels)();
-  long copyAllocations; // the copy's heads and blocks; -1 for many
+  long copyAllocations; // the copy's arrays and blocks; -1 for many
 };
 void PrintTo(const Labelling &c, std::ostream *out) {
   *out << c.name;
@@ -218,8 +218,9 @@ std::string reportOf(const std::vector<std::int32_t> &labels) {
 }
 
 const Labelling kLabellings[] = {
-    // Lists 0: 1 / 1: 0 / 2: 4 / 3: 3, 3 / 4: empty: the heads, and a block
-    // for each of the four walks that copy a list with cells.
+    // Lists 0: 1 / 1: 0 / 2: 4 / 3: 3, 3 / 4: empty: the first ids, where
+    // the rests lie, and one block, for the only list of more than one
+    // cell.
     {"FiveVertices",
      [] {
        auto g = std::make_unique<Graph>(5);
@@ -229,7 +230,7 @@ const Labelling kLabellings[] = {
      [] {
        return std::vector<std::int32_t>{0, 0, 1, 2, 1};
      },
-     5},
+     3},
     {"NoCells", [] { return std::make_unique<Graph>(300); },
      [] {
        std::vector<std::int32_t> labels(300);
@@ -290,7 +291,7 @@ TEST_P(FailingLabellings, WorkWithoutTheCopyWhenItCannotBeHad) {
       ++survived;
     }
   }
-  // The flags, the numbers and the stack are needed; the copy's heads and
+  // The flags, the numbers and the stack are needed; the copy's arrays and
   // each of its blocks are not.
   EXPECT_EQ(survived, unhindered - 3);
   EXPECT_TRUE(label(1, Graph::Lookahead::on, report).threw);
@@ -298,7 +299,7 @@ TEST_P(FailingLabellings, WorkWithoutTheCopyWhenItCannotBeHad) {
 }
 
 // Which way ran shows in what it asked for: the flags, the numbers and the
-// stack alone over the graph's own lists; with the copy, its heads and
+// stack alone over the graph's own lists; with the copy, its arrays and
 // blocks too. A graph without cells is searched without one.
 TEST_P(FailingLabellings, CopyTheListsOnlyWithLookahead) {
   const std::string expected = reportOf(GetParam().labels());
@@ -310,7 +311,7 @@ TEST_P(FailingLabellings, CopyTheListsOnlyWithLookahead) {
   if (GetParam().copyAllocations >= 0)
     EXPECT_EQ(copying, plain + GetParam().copyAllocations);
   else
-    EXPECT_GT(copying, plain + 1 + static_cast<long>(Graph::ListCopy::kWalks));
+    EXPECT_GT(copying, plain + 2 + static_cast<long>(Graph::ListCopy::kWalks));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookahead, FailingLabellings, testing::ValuesIn(kLabellings), CaseName());

@@ -98,7 +98,7 @@ std::unique_ptr<Graph> stars() {
 // The ids of vertex v's list, head first, as the copy gives them.
 std::vector<std::int32_t> copiedList(const Graph::ListCopy &copy, std::int32_t v) {
   std::vector<std::int32_t> ids;
-  for (Graph::ListCopy::Cursor at = copy.head(v); at != nullptr; at = Graph::ListCopy::next(at))
+  for (Graph::ListCopy::Cursor at = copy.head(v); at != nullptr; at = copy.next(at))
     ids.push_back(Graph::ListCopy::id(at));
   return ids;
 }
