@@ -59,9 +59,8 @@ public:
 // A graph of N vertices, numbered 0 to N-1, as one adjacency list per vertex.
 class Graph {
 public:
-  // Whether an operation may read ahead of its work, taking memory for that
-  // when it can be had (on), or must do the plain work alone (off). Results
-  // are the same either way; only the speed differs.
+  // Whether an operation may read ahead, with memory of its own when it can be had (on), or
+  // must do the plain work alone (off). Results are the same; only the speed differs.
   enum class Lookahead { on, off };
 
   // A graph of N vertices and no cells. A negative N is reported and taken
@@ -74,13 +73,9 @@ public:
     adj = new Node *[p_vertexCount]();
   }
 
-  // What Graph(N) and addEdge(edges[2i], edges[2i+1]) for each i below
-  // edgeCount would give: the same lists, edge count and lines for bad
-  // pairs. A negative count, or a null list with a positive count, is
-  // reported and adds no edge. The cells are allocated list by list, vertex
-  // 0 first, each head first, so that the lists are read and freed in the
-  // order they lie. Placing them takes 4 bytes a vertex and 8 an edge,
-  // freed on return.
+  // What Graph(N) then addEdge(edges[2i], edges[2i+1]) for each i < edgeCount gives, lines
+  // for bad pairs included; a negative count, or a null list, is reported and adds nothing.
+  // Cells are allocated in the order the lists are read and freed (scratch: 4 bytes a vertex).
   Graph(std::int32_t N, std::int32_t edgeCount, const std::int32_t *edges) : Graph(N) {
     if (edgeCount < 0) {
       std::cout << "Graph :: Graph: edge count " << edgeCount << " is negative. No edges added."
@@ -145,8 +140,8 @@ public:
     delete[] adj;
   }
 
-  // Frees every cell, vertex 0's list first, each list from its head; every
-  // list is then empty and the edge count 0. Allocates nothing.
+  // Frees every cell, vertex 0's list first, each from its head, allocating nothing; every
+  // list is then empty and the edge count 0.
   void clear(Lookahead lookahead = Lookahead::on) {
     if (lookahead == Lookahead::on)
       freeEveryCell(TeardownWalks(*this));
@@ -154,8 +149,8 @@ public:
       freeEveryCell(NoWalks{});
   }
 
-  // The head of `vid`'s live list (null when empty); the cells stay the
-  // graph's. A bad id is reported and gives null.
+  // The head of vid's live list (null when empty); the cells stay the graph's. A bad id is
+  // reported and gives null.
   const Node *getAdjVertices(std::int32_t vid) const {
     if (!connected_components_detail::checkVertexId("Graph :: getAdjVertices: vertex ", vid,
                                                     p_vertexCount))
@@ -167,9 +162,8 @@ public:
 
   std::int32_t edgeCount() const { return p_edgeCount; }
 
-  // Adds the undirected edge v-w: a cell for w at the head of v's list, then
-  // one for v at the head of w's (a self-loop gives two cells). A bad id, or
-  // an edge count already at INT32_MAX, is reported and changes nothing; so
+  // Adds edge v-w: a cell for w at the head of v's list, then one for v at w's (a self-loop
+  // gives two). A bad id, or an edge count at INT32_MAX, is reported and changes nothing; so
   // does a failed allocation, which propagates.
   void addEdge(std::int32_t v, std::int32_t w) {
     if (!acceptEdge(v, w))
@@ -181,8 +175,8 @@ public:
     ++p_edgeCount;
   }
 
-  // Adds one cell for w at the head of v's list; the edge count stays. A
-  // bad id is reported and changes nothing.
+  // Adds one cell for w at the head of v's list; the edge count stays. A bad id is reported
+  // and changes nothing.
   void addAdj(std::int32_t v, std::int32_t w) {
     const char *prefix = "Graph :: addAdj: vertex ";
     if (!connected_components_detail::checkVertexId(prefix, v, p_vertexCount) ||
@@ -191,8 +185,8 @@ public:
     pushCell(v, new Node(w));
   }
 
-  // The number of cells in v's list. A bad id is reported and gives 0; a
-  // list of more than INT32_MAX cells is reported and gives -1.
+  // The number of cells in v's list. A bad id is reported and gives 0; a list of more than
+  // INT32_MAX cells is reported and gives -1.
   std::int32_t degree(std::int32_t v) const {
     if (!connected_components_detail::checkVertexId("Graph :: degree: vertex ", v, p_vertexCount))
       return 0;
@@ -207,8 +201,8 @@ public:
     return static_cast<std::int32_t>(cells);
   }
 
-  // Writes the adjacency report: an empty line, a header, then one line per
-  // vertex listing its cells head first, each id followed by ", ".
+  // Writes the adjacency report: an empty line, a header, then a line per vertex listing its
+  // cells head first, each id followed by ", ".
   void printAdj() const {
     std::cout << std::endl
               << "Adjacencies: All Vertices and their respective adj lists:" << std::endl;
@@ -222,15 +216,15 @@ public:
     }
   }
 
-  // A copy of every list's ids: each list's first id in an array by vertex,
-  // the rest in order in a run, so that a search reads consecutive ids
-  // instead of waiting on a cache miss at each scattered cell, and entering
-  // a list reads only its first id. Its memory is optional: when any of it
-  // cannot be had, the copy frees what it took and is not made(); nothing
-  // is thrown. It takes 12 bytes a vertex, and 4 a cell after its list's
-  // first and 4 a list of more than one cell, in blocks of blockBytes(g),
-  // one of which each of its kWalks walks may leave partly filled. The
-  // graph must not change while the copy lives.
+  // The seam the labelling reads through, public for ConnectedComponent (and for the tests
+  // and the benchmark, which check and measure it).
+  //
+  // A copy of every list's ids: the first in an array by vertex, the rest in order in runs,
+  // so that a search reads consecutive ids, not scattered cells. Optional: when its memory
+  // cannot be had it holds nothing and is not made(); nothing is thrown. It takes 12 bytes a
+  // vertex, 4 a cell after a list's first and 4 a list of two cells or more, in blocks of
+  // blockBytes(g), of which each of kWalks walks may leave one partly filled. The graph must
+  // not change while it lives.
   class ListCopy {
   public:
     using Cursor = const std::int32_t *;
@@ -252,12 +246,14 @@ public:
     ListCopy &operator=(const ListCopy &) = delete;
     ~ListCopy() { freeBlocks(); }
 
-    // Whether the copy was made; if not, it holds nothing. A graph without
-    // cells gets none: its search reads no list.
+    // Whether the copy was made; a graph without cells gets none, its search reading no list.
     bool made() const { return firsts != nullptr; }
 
     // Where the copy of `vid`'s first cell is; null when its list is empty.
-    Cursor head(std::int32_t vid) const { return firsts[vid] == kEnd ? nullptr : &firsts[vid]; }
+    Cursor head(std::int32_t vid) const {
+      assert(made() && vid >= 0 && vid < vertexCount);
+      return firsts[vid] == kEnd ? nullptr : &firsts[vid];
+    }
 
     // Where the copy of the cell after `at` is; null after the last one.
     Cursor next(Cursor at) const {
@@ -272,9 +268,8 @@ public:
 
     static std::int32_t id(Cursor at) { return *at; }
 
-    // The size of each block of the copy of g: about a sixteenth of a walk's
-    // share of the cells, between 1 KiB and 64 KiB, so that the partly
-    // filled blocks are a small part of the whole.
+    // The size of each block of g's copy: a sixteenth of a walk's share of the cells, 1 KiB
+    // to 64 KiB, so that partly filled blocks are a small part of the whole.
     static std::size_t blockBytes(const Graph &g) {
       const std::uint64_t cellsGuess =
           2 * std::uint64_t(g.p_edgeCount) + std::uint64_t(g.p_vertexCount);
@@ -377,12 +372,10 @@ public:
         if (walk.atHead) {
           firsts[walk.vertex] = cell->id;
           walk.atHead = false;
-          cell = cell->next;
-          if (cell == nullptr) {
-            walk.at = nullptr;
-            --busy;
-            continue;
-          }
+          walk.at = cell->next;
+          connected_components_detail::prefetchLine(walk.at);
+          busy -= walk.at == nullptr;
+          continue;
         }
         const std::int32_t *copied = append(w, walk.run, cell->id);
         if (copied == nullptr)
@@ -581,12 +574,9 @@ private:
 // search when the object is constructed.
 class ConnectedComponent {
 public:
-  // Labels every vertex of g, which must outlive this object. A null g is
-  // reported and labelled as a graph of no vertices. With look-ahead on, the
-  // search reads a Graph::ListCopy when one can be had, and the graph's own
-  // lists otherwise: the labels are the same. The object keeps 5 bytes a
-  // vertex; a failed allocation of those, or of the search's stack (8 bytes
-  // a vertex, freed on return), propagates and leaves nothing behind.
+  // Labels every vertex of g, which must outlive this object; a null g is reported and taken
+  // as no vertices. With look-ahead on, the search reads a Graph::ListCopy when one can be
+  // had. Keeps 5 bytes a vertex; failing those or the stack (8 a vertex) propagates.
   ConnectedComponent(Graph *g, bool debug, Graph::Lookahead lookahead = Graph::Lookahead::on)
       : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g) {
     if (g == nullptr)
@@ -616,8 +606,7 @@ public:
     delete[] compId;
   }
 
-  // Returns to the unlabelled state: count 0, no vertex visited, every
-  // number -1. It does not search again.
+  // Returns to the unlabelled state: count 0, no vertex visited, every number -1.
   void init() {
     componentCount = 0;
     for (std::int32_t v = 0; v < N; ++v) {
@@ -626,14 +615,9 @@ public:
     }
   }
 
-  // Gives `vid`, and every vertex reachable from it through unvisited
-  // vertices, the number componentCount, which it does not change; with
-  // debug set it first writes a trace line. g may have fewer vertices than
-  // N: a vid beyond them is marked and gets getAdjVertices' line. A bad vid,
-  // or a g that is null or has more than N vertices, is reported and
-  // changes nothing. It searches g's own lists, on a stack of 8 bytes a
-  // vertex allocated for the call; if that fails, std::bad_alloc
-  // propagates and nothing has changed.
+  // Gives vid and the unvisited vertices it reaches in g's own lists the number
+  // componentCount, unchanged; debug first writes a trace line. A bad vid, or a g null or
+  // larger than N, is reported and changes nothing; the stack (8 bytes a vertex) may throw.
   void dfsCC(Graph *g, std::int32_t vid, bool debug) {
     if (debug)
       traceRoot(vid);
@@ -652,8 +636,7 @@ public:
     search(GraphLists{g}, vid, stack.get());
   }
 
-  // Writes the component report: the count, a rule, then "(v : number)" for
-  // every vertex.
+  // Writes the component report: the count, a rule, then "(v : number)" for every vertex.
   void printComponents() const {
     std::cout << componentCount << " Components ( vertex id:component id)" << std::endl;
     std::cout << "--------------------------------------------" << std::endl;
@@ -661,8 +644,7 @@ public:
       std::cout << "(" << v << " : " << compId[v] << ")" << std::endl;
   }
 
-  // Whether v and w are both labelled with the same number. A bad id is
-  // reported and gives false.
+  // Whether v and w are labelled with the same number. A bad id is reported and gives false.
   bool isConnectedComponent(std::int32_t v, std::int32_t w, bool debug) const {
     if (debug)
       std::cout << "isConnectedComponent(): checking vertices " << v << " and " << w << std::endl;
@@ -673,8 +655,7 @@ public:
     return compId[v] >= 0 && compId[v] == compId[w];
   }
 
-  // v's component number (-1 while unlabelled). A bad id is reported and
-  // gives -1.
+  // v's component number (-1 while unlabelled). A bad id is reported and gives -1.
   std::int32_t getComponentId(std::int32_t v, bool debug) const {
     if (debug)
       std::cout << "getComponentId(): checking component of vid = " << v << std::endl;
