@@ -6,6 +6,7 @@
 #error "main.cpp needs C++17 or later: compile it with -std=c++17"
 #endif
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstddef>
@@ -280,6 +281,34 @@ public:
     }
 
     static constexpr unsigned kWalks = 16; // lists copied at once
+
+    // Whether searching a copy of g beats searching g's own lists: where more than 1 in 16
+    // cells lie far from the cell after them, or a search would enter a list lying far from
+    // the cell naming it more than once in 64 cells. Judged from up to 1,024 cells of each of
+    // 64 lists spread evenly over the vertices.
+    static bool pays(const Graph &g) {
+      constexpr std::int64_t kLists = 64, kCellsEach = 1024, kFar = 4096;
+      const auto far = [](const Node *a, const Node *b) {
+        const auto from = reinterpret_cast<std::uintptr_t>(a),
+                   to = reinterpret_cast<std::uintptr_t>(b);
+        return (from > to ? from - to : to - from) > kFar;
+      };
+      const std::int64_t lists = std::min<std::int64_t>(kLists, g.p_vertexCount);
+      std::int64_t cells = 0, listsWithCells = 0, farNext = 0, farHeads = 0;
+      for (std::int64_t i = 0; i < lists; ++i) {
+        const Node *cell = g.adj[i * g.p_vertexCount / lists];
+        listsWithCells += cell != nullptr;
+        for (std::int64_t k = 0; cell != nullptr && k < kCellsEach; cell = cell->next, ++k) {
+          ++cells;
+          farNext += cell->next != nullptr && far(cell, cell->next);
+          const Node *head = g.adj[cell->id];
+          farHeads += head != nullptr && far(cell, head);
+        }
+        if (cells >= kCellsEach && 16 * farNext > cells)
+          return true; // scattered enough already
+      }
+      return 16 * farNext > cells || 64 * farHeads * listsWithCells > cells * cells;
+    }
 
   private:
     // Ids are vertex ids, never negative, so two negative values can mark:
@@ -575,8 +604,8 @@ private:
 class ConnectedComponent {
 public:
   // Labels every vertex of g, which must outlive this object; a null g is reported and taken
-  // as no vertices. With look-ahead on, the search reads a Graph::ListCopy when one can be
-  // had. Keeps 5 bytes a vertex; failing those or the stack (8 a vertex) propagates.
+  // as no vertices. With look-ahead on, the search reads a Graph::ListCopy where one pays and
+  // can be had. Keeps 5 bytes a vertex; failing those or the stack (8 a vertex) propagates.
   ConnectedComponent(Graph *g, bool debug, Graph::Lookahead lookahead = Graph::Lookahead::on)
       : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g) {
     if (g == nullptr)
@@ -590,7 +619,8 @@ public:
     wasVisited = visited.get();
     compId = ids.get();
     init();
-    if (lookahead == Graph::Lookahead::off || N == 0 || !labelOverACopy(debug))
+    if (lookahead == Graph::Lookahead::off || N == 0 || !Graph::ListCopy::pays(*graph) ||
+        !labelOverACopy(debug))
       labelEveryVertex(GraphLists{graph}, debug);
     visited.release();
     ids.release();

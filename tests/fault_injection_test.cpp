@@ -195,13 +195,14 @@ std::vector<std::int32_t> cycleLabels() {
   return labels;
 }
 
-// The graphs labelled below, each made before any allocation is counted,
-// with the labels each vertex must get.
+// The graphs labelled below, each built before the tests run, on a heap no
+// test has used, so that where their cells lie is what their building
+// makes it; with the labels each vertex must get.
 struct Labelling {
   const char *name;
-  std::unique_ptr<Graph> (*make)();
+  Graph *graph;
   std::vector<std::int32_t> (*labels)();
-  long copyAllocations; // the copy's arrays and blocks; -1 for many
+  long copyAllocations; // the copy's arrays and blocks; -1 for more than a block a walk
 };
 void PrintTo(const Labelling &c, std::ostream *out) {
   *out << c.name;
@@ -217,55 +218,76 @@ std::string reportOf(const std::vector<std::int32_t> &labels) {
   return report;
 }
 
+// A few cells side by side on the heap.
+std::unique_ptr<Graph> fiveVertices() {
+  auto g = std::make_unique<Graph>(5);
+  addCells(*g, kFiveVertexCells);
+  return g;
+}
+
+// The cycles, their edges added in a shuffled order: every list lies
+// scattered.
+std::unique_ptr<Graph> scatteredCycles() {
+  const std::vector<std::int32_t> pairs = cycleEdges();
+  auto g = std::make_unique<Graph>(kCycleVertices);
+  addEdgesShuffled(*g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 5);
+  return g;
+}
+
+// Built from their edge list, every list in order beside its neighbours'.
+std::unique_ptr<Graph> placedCycles() {
+  const std::vector<std::int32_t> pairs = cycleEdges();
+  return std::make_unique<Graph>(kCycleVertices, static_cast<std::int32_t>(pairs.size() / 2),
+                                 pairs.data());
+}
+
+// 5,000 pairs of vertices 5,000 ids apart, from their edge list: the lists
+// lie in order, but each names a list that lies far from it.
+std::unique_ptr<Graph> farPairs() {
+  std::vector<std::int32_t> pairs;
+  for (std::int32_t v = 0; v < 5000; ++v)
+    pairs.insert(pairs.end(), {v, v + 5000});
+  return std::make_unique<Graph>(10000, 5000, pairs.data());
+}
+
+const std::unique_ptr<Graph> kGraphs[] = {fiveVertices(), std::make_unique<Graph>(300),
+                                          scatteredCycles(), placedCycles(), farPairs()};
+
 const Labelling kLabellings[] = {
-    // Lists 0: 1 / 1: 0 / 2: 4 / 3: 3, 3 / 4: empty: the first ids, where
-    // the rests lie, and one block, for the only list of more than one
-    // cell.
-    {"FiveVertices",
-     [] {
-       auto g = std::make_unique<Graph>(5);
-       addCells(*g, kFiveVertexCells);
-       return g;
-     },
+    {"FiveVertices", kGraphs[0].get(),
      [] {
        return std::vector<std::int32_t>{0, 0, 1, 2, 1};
      },
-     3},
-    {"NoCells", [] { return std::make_unique<Graph>(300); },
+     0},
+    {"NoCells", kGraphs[1].get(),
      [] {
        std::vector<std::int32_t> labels(300);
        std::iota(labels.begin(), labels.end(), 0);
        return labels;
      },
      0},
-    // The cycles, their edges added in a shuffled order so that every list
-    // lies scattered; each walk fills more than one block.
-    {"ScatteredCycles",
+    {"ScatteredCycles", kGraphs[2].get(), cycleLabels, -1},
+    {"PlacedCycles", kGraphs[3].get(), cycleLabels, 0},
+    // Lists of one cell each: the first ids, and where the rests lie, alone.
+    {"FarPairs", kGraphs[4].get(),
      [] {
-       const std::vector<std::int32_t> pairs = cycleEdges();
-       auto g = std::make_unique<Graph>(kCycleVertices);
-       addEdgesShuffled(*g, static_cast<std::int32_t>(pairs.size() / 2), pairs.data(), 5);
-       return g;
+       std::vector<std::int32_t> labels(10000);
+       for (std::int32_t v = 0; v < 10000; ++v)
+         labels[static_cast<std::size_t>(v)] = v % 5000;
+       return labels;
      },
-     cycleLabels, -1},
-    {"CyclesFromTheirEdgeList",
-     [] {
-       const std::vector<std::int32_t> pairs = cycleEdges();
-       return std::make_unique<Graph>(kCycleVertices, static_cast<std::int32_t>(pairs.size() / 2),
-                                      pairs.data());
-     },
-     cycleLabels, -1},
+     2},
 };
 
 class FailingLabellings : public testing::TestWithParam<Labelling> {
 protected:
-  const std::unique_ptr<Graph> g = GetParam().make();
+  Graph *const g = GetParam().graph;
 
   // Labels g with the k-th allocation failing; `report` is the component
   // report when the labelling came through, empty otherwise.
   Outcome label(long k, Graph::Lookahead lookahead, std::string &report) {
     std::optional<ConnectedComponent> cc;
-    const Outcome outcome = runFailing(k, [&] { cc.emplace(g.get(), false, lookahead); });
+    const Outcome outcome = runFailing(k, [&] { cc.emplace(g, false, lookahead); });
     report = cc ? componentReport(*cc) : std::string();
     return outcome;
   }
@@ -300,7 +322,8 @@ TEST_P(FailingLabellings, WorkWithoutTheCopyWhenItCannotBeHad) {
 
 // Which way ran shows in what it asked for: the flags, the numbers and the
 // stack alone over the graph's own lists; with the copy, its arrays and
-// blocks too. A graph without cells is searched without one.
+// blocks too. Lists scattered over the heap, or naming lists that lie far,
+// are copied; lists in order beside their neighbours', or none, are not.
 TEST_P(FailingLabellings, CopyTheListsOnlyWithLookahead) {
   const std::string expected = reportOf(GetParam().labels());
   std::string report;
@@ -344,10 +367,6 @@ std::unique_ptr<Graph> scatteredStars() {
   return g;
 }
 
-std::unique_ptr<Graph> cyclesFromTheirEdgeList() {
-  return kLabellings[3].make();
-}
-
 class Teardowns : public testing::TestWithParam<Teardown> {};
 
 TEST_P(Teardowns, FreeEveryListFromItsHeadVertexZeroFirst) {
@@ -373,9 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Teardown{"DestructorOnScatteredStars", scatteredStars, destroy, 2},
                     Teardown{"ClearOnScatteredStars", scatteredStars, clearWithWalks, 0},
                     Teardown{"ClearWithoutWalksOnScatteredStars", scatteredStars, clearAlone, 0},
-                    Teardown{"DestructorOnPlacedCycles", cyclesFromTheirEdgeList, destroy, 2},
-                    Teardown{"ClearWithoutWalksOnPlacedCycles", cyclesFromTheirEdgeList, clearAlone,
-                             0}),
+                    Teardown{"DestructorOnPlacedCycles", placedCycles, destroy, 2},
+                    Teardown{"ClearWithoutWalksOnPlacedCycles", placedCycles, clearAlone, 0}),
     CaseName());
 
 // The edge-list constructor allocates the cells list by list, vertex 0
