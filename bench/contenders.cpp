@@ -229,6 +229,12 @@ CopyMemory copyMemory(const EdgeList &list) {
   {
     const std::unique_ptr<Graph> g = buildOursEdgeByEdge(viewOf(list));
     std::tie(m.addEdgeBytes, m.addEdgeBound) = copyOf(*g);
+    m.copiedAdded = Graph::ListCopy::pays(*g);
+  }
+  {
+    const EdgeView view = viewOf(list);
+    const Graph g(view.vertices, static_cast<std::int32_t>(view.edges), view.flat);
+    m.copiedFromList = Graph::ListCopy::pays(g);
   }
   Graph g(list.vertices);
   for (std::int64_t i = 0; i < list.edges(); ++i) {

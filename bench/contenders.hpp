@@ -59,5 +59,6 @@ std::function<double()> oursLabelling(const EdgeList &list);
 struct CopyMemory {
   double addEdgeBytes, addAdjBytes;
   double addEdgeBound, addAdjBound;
+  bool copiedAdded, copiedFromList; // whether labelling copies, built each way
 };
 CopyMemory copyMemory(const EdgeList &list);

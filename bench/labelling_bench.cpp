@@ -125,7 +125,8 @@ double greatest(const std::vector<double> &values) {
 void reportCopyMemory(const std::deque<Shape> &shapes) {
   std::cout << "\nThe copy of the lists, MB: measured peak / stated bound\n"
             << std::left << std::setw(16) << "graph" << std::right << std::setw(24) << "addEdge"
-            << std::setw(24) << "addAdj both ways" << '\n';
+            << std::setw(24) << "addAdj both ways"
+            << "   labelling copies: edge by edge, edge list\n";
   const auto cell = [](double bytes, double bound) {
     if (bound == 0)
       return std::string("no copy (no cells)");
@@ -138,7 +139,8 @@ void reportCopyMemory(const std::deque<Shape> &shapes) {
     const CopyMemory m = copyMemory(shape.list);
     std::cout << std::left << std::setw(16) << shape.name << std::right << std::setw(24)
               << cell(m.addEdgeBytes, m.addEdgeBound) << std::setw(24)
-              << cell(m.addAdjBytes, m.addAdjBound) << '\n';
+              << cell(m.addAdjBytes, m.addAdjBound) << "   " << (m.copiedAdded ? "yes" : "no")
+              << ", " << (m.copiedFromList ? "yes" : "no") << '\n';
   }
   std::cout << std::flush;
 }

@@ -20,7 +20,7 @@ struct Recording {
     into = nullptr;
     return seen;
   }
-  void note(const void *block) {
+  void note(void *block) {
     if (into == nullptr)
       return;
     if (seen < capacity)
