@@ -288,11 +288,7 @@ public:
     // 64 lists spread evenly over the vertices.
     static bool pays(const Graph &g) {
       constexpr std::int64_t kLists = 64, kCellsEach = 1024, kFar = 4096;
-      const auto far = [](const Node *a, const Node *b) {
-        const auto from = reinterpret_cast<std::uintptr_t>(a),
-                   to = reinterpret_cast<std::uintptr_t>(b);
-        return (from > to ? from - to : to - from) > kFar;
-      };
+      const auto far = [](const Node *a, const Node *b) { return bytesApart(a, b) > kFar; };
       const std::int64_t lists = std::min<std::int64_t>(kLists, g.p_vertexCount);
       std::int64_t cells = 0, listsWithCells = 0, farNext = 0, farHeads = 0;
       for (std::int64_t i = 0; i < lists; ++i) {
@@ -487,9 +483,11 @@ private:
 
   // Whether `b` lies within two cache lines of `a`: then reading `b` right
   // after `a` finds it in the caches, or on its way there.
-  static bool liesNear(const Node *a, const Node *b) {
+  static bool liesNear(const Node *a, const Node *b) { return bytesApart(a, b) <= 128; }
+
+  static std::uintptr_t bytesApart(const Node *a, const Node *b) {
     const auto from = reinterpret_cast<std::uintptr_t>(a), to = reinterpret_cast<std::uintptr_t>(b);
-    return (from > to ? from - to : to - from) <= 128;
+    return from > to ? from - to : to - from;
   }
 
   // Empties the first list with cells from vertex v on, moving v to it;

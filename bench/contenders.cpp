@@ -62,6 +62,9 @@ std::unique_ptr<Graph> buildOursEdgeByEdge(const EdgeView &list) {
 
 template <Graph::Lookahead kLookahead> struct Ours {
   static Labelled label(Graph &g) { return labelOurs(g, kLookahead); }
+  static bool copies(const Graph &g) {
+    return kLookahead == Graph::Lookahead::on && Graph::ListCopy::pays(g);
+  }
   static void destroy(std::unique_ptr<Graph> &g) {
     g->clear(kLookahead);
     g.reset();
@@ -98,6 +101,7 @@ struct AdjacencyListPeer {
     return g;
   }
   static Labelled label(const Structure &g) { return labelWithBoost(g); }
+  static bool copies(const Structure &) { return false; }
   static void destroy(std::unique_ptr<Structure> &g) { g.reset(); }
 };
 
@@ -119,6 +123,7 @@ struct CompressedRowsPeer {
                                        static_cast<Structure::vertices_size_type>(list.vertices));
   }
   static Labelled label(const Structure &g) { return labelWithBoost(g); }
+  static bool copies(const Structure &) { return false; }
   static void destroy(std::unique_ptr<Structure> &g) { g.reset(); }
 };
 
@@ -136,6 +141,7 @@ template <class Impl> Measurement measure(const EdgeView &list) {
   const HeapCount heap = stopHeapCount();
   f.keptBytes = static_cast<double>(heap.live);
   f.peakBytes = static_cast<double>(heap.peak);
+  f.copied = Impl::copies(*g) ? 1 : 0;
   startHeapCount();
   Labelled labelled = Impl::label(*g);
   f.labelPeakBytes = static_cast<double>(stopHeapCount().peak);
@@ -229,12 +235,6 @@ CopyMemory copyMemory(const EdgeList &list) {
   {
     const std::unique_ptr<Graph> g = buildOursEdgeByEdge(viewOf(list));
     std::tie(m.addEdgeBytes, m.addEdgeBound) = copyOf(*g);
-    m.copiedAdded = Graph::ListCopy::pays(*g);
-  }
-  {
-    const EdgeView view = viewOf(list);
-    const Graph g(view.vertices, static_cast<std::int32_t>(view.edges), view.flat);
-    m.copiedFromList = Graph::ListCopy::pays(g);
   }
   Graph g(list.vertices);
   for (std::int64_t i = 0; i < list.edges(); ++i) {

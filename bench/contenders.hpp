@@ -16,6 +16,7 @@ struct Figures {
   double keptBytes;      // held by the built structure, as a fresh heap counts them
   double peakBytes;      // the most the build held at once
   double labelPeakBytes; // the most the labelling held at once
+  double copied;         // ours: 1 where labelling searches a copy of the lists, else 0
   std::int32_t components;
 };
 
@@ -59,6 +60,5 @@ std::function<double()> oursLabelling(const EdgeList &list);
 struct CopyMemory {
   double addEdgeBytes, addAdjBytes;
   double addEdgeBound, addAdjBound;
-  bool copiedAdded, copiedFromList; // whether labelling copies, built each way
 };
 CopyMemory copyMemory(const EdgeList &list);

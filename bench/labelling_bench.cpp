@@ -85,6 +85,7 @@ void runRound(benchmark::State &state, Shape &shape, RunRecord &record) {
       }
       for (const Phase &phase : phases())
         state.counters[timeCounter(phase.name, all[i].name)] = phase.ms(f);
+      state.counters[copiedCounter(all[i].name)] = f.copied;
       if (edges > 0) {
         state.counters[keptCounter(all[i].name)] = f.keptBytes / edges;
         state.counters[peakCounter(all[i].name)] = f.peakBytes / edges;
@@ -139,8 +140,7 @@ void reportCopyMemory(const std::deque<Shape> &shapes) {
     const CopyMemory m = copyMemory(shape.list);
     std::cout << std::left << std::setw(16) << shape.name << std::right << std::setw(24)
               << cell(m.addEdgeBytes, m.addEdgeBound) << std::setw(24)
-              << cell(m.addAdjBytes, m.addAdjBound) << "   " << (m.copiedAdded ? "yes" : "no")
-              << ", " << (m.copiedFromList ? "yes" : "no") << '\n';
+              << cell(m.addAdjBytes, m.addAdjBound) << '\n';
   }
   std::cout << std::flush;
 }

@@ -39,6 +39,9 @@ std::string peakCounter(const char *who) {
 std::string labelPeakCounter(const char *who) {
   return std::string(who) + " label peak bytes/edge";
 }
+std::string copiedCounter(const char *who) {
+  return std::string(who) + " copied";
+}
 
 RoundsReporter::RoundsReporter(std::vector<std::string> shapeNames, const RunRecord &runRecord)
     : shapes(std::move(shapeNames)), record(runRecord) {}
@@ -142,7 +145,7 @@ void RoundsReporter::printShape(const std::string &shape, const Figures &f) {
   };
   for (const BytesRow &row :
        {BytesRow{"bytes/edge", keptCounter}, BytesRow{"peak b/edge", peakCounter},
-        BytesRow{"label b/edge", labelPeakCounter}}) {
+        BytesRow{"label b/edge", labelPeakCounter}, BytesRow{"copied 1/0", copiedCounter}}) {
     out << std::left << std::setw(15) << shape << std::setw(14) << row.label << std::right;
     for (const Contender &c : contenders())
       out << std::setw(15) << fixed(find(f.median, row.counter(c.name)));

@@ -22,6 +22,7 @@ std::string ratioCounter(const char *phase, const std::string &pairing);
 std::string keptCounter(const char *who);
 std::string peakCounter(const char *who);
 std::string labelPeakCounter(const char *who);
+std::string copiedCounter(const char *who);
 
 // A line per round with each structure's label time and the round's label
 // ratios, the size sweep, then for every graph the median time of every
