@@ -282,10 +282,9 @@ public:
 
     static constexpr unsigned kWalks = 16; // lists copied at once
 
-    // Whether searching a copy of g beats searching g's own lists: where more than 1 in 16
-    // cells lie far from the cell after them, or a search would enter a list lying far from
-    // the cell naming it more than once in 64 cells. Judged from up to 1,024 cells of each of
-    // 64 lists spread evenly over the vertices.
+    // Whether a search over a copy of g beats one over g's lists, judged from 1,024 cells of
+    // 64 lists spread over the vertices: where more than 1 in 16 lie far from the next, or
+    // where a search would enter a list lying far from the cell naming it once in 64 cells.
     static bool pays(const Graph &g) {
       constexpr std::int64_t kLists = 64, kCellsEach = 1024, kFar = 4096;
       const auto far = [](const Node *a, const Node *b) { return bytesApart(a, b) > kFar; };
