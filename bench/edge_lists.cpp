@@ -211,14 +211,14 @@ std::optional<EdgeList> wordGraph(const std::string &path, int keepOneIn) {
   return fromPairs(static_cast<std::int32_t>(words.size()), edges);
 }
 
-EdgeList shuffled(EdgeList list, std::uint64_t seed) {
+EdgeList shuffled(const EdgeList &list, std::uint64_t seed) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> edges;
+  edges.reserve(static_cast<std::size_t>(list.edges()));
+  for (std::int64_t i = 0; i < list.edges(); ++i)
+    edges.emplace_back(list.flat[2 * i], list.flat[2 * i + 1]);
   Rng rng(seed);
-  for (std::int64_t i = list.edges(); i > 1; --i) {
-    const std::int64_t j = rng.below(i);
-    std::swap(list.flat[2 * (i - 1)], list.flat[2 * j]);
-    std::swap(list.flat[2 * (i - 1) + 1], list.flat[2 * j + 1]);
-  }
-  return list;
+  shuffle(edges, rng);
+  return fromPairs(list.vertices, edges);
 }
 
 bool writeEdgeFile(const EdgeList &list, const std::string &path) {

@@ -53,7 +53,7 @@ EdgeList groupedGraph(std::int32_t sources, std::int32_t targets, double perSour
 std::optional<EdgeList> wordGraph(const std::string &path, int keepOneIn);
 
 // The same edges in an order shuffled from `seed`.
-EdgeList shuffled(EdgeList list, std::uint64_t seed);
+EdgeList shuffled(const EdgeList &list, std::uint64_t seed);
 
 // Writes `list` to the file at `path`; false when it could not.
 bool writeEdgeFile(const EdgeList &list, const std::string &path);

@@ -126,8 +126,7 @@ double greatest(const std::vector<double> &values) {
 void reportCopyMemory(const std::deque<Shape> &shapes) {
   std::cout << "\nThe copy of the lists, MB: measured peak / stated bound\n"
             << std::left << std::setw(16) << "graph" << std::right << std::setw(24) << "addEdge"
-            << std::setw(24) << "addAdj both ways"
-            << "   labelling copies: edge by edge, edge list\n";
+            << std::setw(24) << "addAdj both ways" << '\n';
   const auto cell = [](double bytes, double bound) {
     if (bound == 0)
       return std::string("no copy (no cells)");
