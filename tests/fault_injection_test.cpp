@@ -407,10 +407,7 @@ TEST(EdgeListConstructor, AllocatesCellsInTheOrderTheListsAreWalked) {
   const Graph g(5, 7, pairs);
   const long allocated = stopRecordingAllocations();
   ASSERT_LE(allocated, kCapacity);
-  std::vector<const void *> walked;
-  for (std::int32_t v = 0; v < g.vertexCount(); ++v)
-    for (const Node *cell = g.getAdjVertices(v); cell != nullptr; cell = cell->next)
-      walked.push_back(cell);
+  const std::vector<const void *> walked = cellsInWalkOrder(g);
   ASSERT_EQ(walked.size(), 14u);
   std::vector<const void *> cellsInAllocationOrder;
   for (long i = 0; i < allocated; ++i)
