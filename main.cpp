@@ -142,12 +142,13 @@ public:
   }
 
   // Frees every cell, vertex 0's list first, each from its head, allocating nothing; every
-  // list is then empty and the edge count 0.
+  // list is then empty and the edge count 0. With look-ahead on, lists a sample finds scattered
+  // are first walked many at once, each cell told where a cell freed soon after lies.
   void clear(Lookahead lookahead = Lookahead::on) {
-    if (lookahead == Lookahead::on)
-      freeEveryCell(TeardownWalks(*this));
-    else
-      freeEveryCell(NoWalks{});
+    const bool hinted = lookahead == Lookahead::on && sampleLists(*this).scattered();
+    if (hinted)
+      TeardownHints::writeHints(*this);
+    freeEveryCell(hinted);
   }
 
   // The head of vid's live list (null when empty); the cells stay the graph's. A bad id is
@@ -282,27 +283,13 @@ public:
 
     static constexpr unsigned kWalks = 16; // lists copied at once
 
-    // Whether a search over a copy of g beats one over g's lists, judged from 1,024 cells of
-    // 64 lists spread over the vertices: where more than 1 in 16 lie far from the next, or
-    // where a search would enter a list lying far from the cell naming it once in 64 cells.
+    // Whether a search over a copy of g beats one over g's lists: where g's lists lie
+    // scattered, or where a search would enter a list lying far from the cell naming it once
+    // in 64 cells of the sample.
     static bool pays(const Graph &g) {
-      constexpr std::int64_t kLists = 64, kCellsEach = 1024, kFar = 4096;
-      const auto far = [](const Node *a, const Node *b) { return bytesApart(a, b) > kFar; };
-      const std::int64_t lists = std::min<std::int64_t>(kLists, g.p_vertexCount);
-      std::int64_t cells = 0, listsWithCells = 0, farNext = 0, farHeads = 0;
-      for (std::int64_t i = 0; i < lists; ++i) {
-        const Node *cell = g.adj[i * g.p_vertexCount / lists];
-        listsWithCells += cell != nullptr;
-        for (std::int64_t k = 0; cell != nullptr && k < kCellsEach; cell = cell->next, ++k) {
-          ++cells;
-          farNext += cell->next != nullptr && far(cell, cell->next);
-          const Node *head = g.adj[cell->id];
-          farHeads += head != nullptr && far(cell, head);
-        }
-        if (cells >= kCellsEach && 16 * farNext > cells)
-          return true; // scattered enough already
-      }
-      return 16 * farNext > cells || 64 * farHeads * listsWithCells > cells * cells;
+      const ListSample sample = sampleLists(g);
+      return sample.scattered() ||
+             64 * sample.farHeads * sample.listsWithCells > sample.cells * sample.cells;
     }
 
   private:
@@ -448,6 +435,34 @@ private:
 
   bool isVertex(std::int32_t vid) const { return vid >= 0 && vid < p_vertexCount; }
 
+  // What up to 1,024 cells of each of 64 lists spread over the vertices show of where the
+  // cells lie: how many lie far (over 4 KiB) from the next cell of their list, and how many
+  // from the head of the list they name. Reading stops once the lists are plainly scattered.
+  struct ListSample {
+    std::int64_t cells = 0, listsWithCells = 0, farNext = 0, farHeads = 0;
+    // More than 1 in 16 cells lie far from the next: following a list misses the caches.
+    bool scattered() const { return 16 * farNext > cells; }
+  };
+  static ListSample sampleLists(const Graph &g) {
+    constexpr std::int64_t kLists = 64, kCellsEach = 1024, kFar = 4096;
+    const auto far = [](const Node *a, const Node *b) { return bytesApart(a, b) > kFar; };
+    const std::int64_t lists = std::min<std::int64_t>(kLists, g.p_vertexCount);
+    ListSample sample;
+    for (std::int64_t i = 0; i < lists; ++i) {
+      const Node *cell = g.adj[i * g.p_vertexCount / lists];
+      sample.listsWithCells += cell != nullptr;
+      for (std::int64_t k = 0; cell != nullptr && k < kCellsEach; cell = cell->next, ++k) {
+        ++sample.cells;
+        sample.farNext += cell->next != nullptr && far(cell, cell->next);
+        const Node *head = g.adj[cell->id];
+        sample.farHeads += head != nullptr && far(cell, head);
+      }
+      if (sample.cells >= kCellsEach && sample.scattered())
+        break;
+    }
+    return sample;
+  }
+
   bool hasCells() const {
     for (std::int32_t v = 0; v < p_vertexCount; ++v)
       if (adj[v] != nullptr)
@@ -501,97 +516,142 @@ private:
     return head;
   }
 
-  // Frees the lists in order, each from its head. `walks` is told of each
-  // cell before it goes, unless the cell freed after it lies near: cells in
-  // order need no look-ahead.
-  template <class Walks> void freeEveryCell(Walks walks) {
+  // Frees the lists in order, each from its head. With `hinted`, every cell's id holds what
+  // TeardownHints wrote, and the cell it points to is prefetched before the cell goes.
+  void freeEveryCell(bool hinted) {
     std::int32_t v = 0;
     for (Node *cell = takeNextList(v); cell != nullptr;) {
-      const std::int32_t list = v;
       Node *next = cell->next;
       if (next == nullptr) {
         ++v;
         next = takeNextList(v);
       }
-      if (next == nullptr || !liesNear(cell, next))
-        walks.step(list);
+      if (hinted)
+        TeardownHints::prefetchHinted(cell);
       delete cell;
       cell = next;
     }
     p_edgeCount = 0;
   }
 
-  // The teardown told nothing.
-  struct NoWalks {
-    void step(std::int32_t) {}
-  };
+  // Following a scattered list is a chain of cache misses, one cell at a time. Before such
+  // lists are freed, kWalks walks run over them at once, each over a chunk of kChunkLists
+  // vertices, the next free chunk after that, and write into each cell's id, dead by then,
+  // where the cell freed kHintDistance cells after it in its chunk lies. The frees then
+  // prefetch far enough ahead that the misses of many cells overlap. Allocates nothing.
+  class TeardownHints {
+    static constexpr unsigned kWalks = 16;
+    static constexpr std::int32_t kChunkLists = 256;
+    static constexpr unsigned kHintDistance = 16;
+    // An id holds a hint as the distance to the cell it names, in steps of alignof(Node), by
+    // which any two cells' addresses differ; 0 when there is none.
+    static constexpr std::uintptr_t kStep = alignof(Node);
 
-  // Walking one list is a chain of cache misses. During teardown, kWalks
-  // walks run ahead over the lists of the vertices to be freed next, a step
-  // or two per cell freed, prefetching each cell and the block-size word
-  // glibc's free reads past it, so that the misses of several lists overlap.
-  class TeardownWalks {
-    static constexpr unsigned kWalks = 16;          // lists walked at once
-    static constexpr std::int32_t kListsAhead = 64; // farthest list a walk starts on
+    // Invariant: `at`, when not null, is a cell of vertex's list, vertex < chunkEnd; trail[i %
+    // kHintDistance] is the chunk's i-th cell for the last kHintDistance values of i up to
+    // `steps`, and every cell of the chunk before those holds its hint.
     struct Walk {
-      std::int32_t vertex = 0;  // whose list it walks
-      const Node *at = nullptr; // where it is; null when idle
+      std::int32_t vertex = 0, chunkEnd = 0;
+      Node *at = nullptr; // the cell reached; null when idle
+      std::uint64_t steps = 0;
+      Node *trail[kHintDistance] = {};
     };
-    // Invariant: a walk's `at`, when not null, is a cell of its vertex's
-    // list. A walk is followed only while its vertex comes after the one
-    // being freed: lists are freed in vertex order, so its list is still
-    // whole and no walk reads a freed cell. 0 <= nextToWalk <= vertexCount.
     Node *const *heads;
-    std::int32_t vertexCount;
-    Walk walks[kWalks];
-    std::int32_t nextToWalk = 0;
-    std::int32_t listBeingFreed = -1;
-    unsigned turn = 0;
+    const std::int32_t vertexCount;
+    std::int32_t nextChunk = 0;
 
-    // glibc keeps the size of the following block 8 bytes past a cell's
-    // block and reads it when the cell is freed. With another allocator this
-    // fetches an unrelated line: a wasted fetch, never a fault.
-    static void prefetchForFree(const Node *cell) {
-      connected_components_detail::prefetchLine(cell, true);
-      // Past the cell itself, so computed as an integer; only prefetched.
-      const std::uintptr_t size = reinterpret_cast<std::uintptr_t>(cell) + sizeof(Node) + 8;
-      // NOLINTNEXTLINE(performance-no-int-to-ptr)
-      connected_components_detail::prefetchLine(reinterpret_cast<const void *>(size), true);
+    explicit TeardownHints(const Graph &g) : heads(g.adj), vertexCount(g.p_vertexCount) {}
+
+    // Stores in `cell`'s id where `target` lies, or 0 when that does not fit.
+    static void writeHint(Node *cell, const Node *target) {
+      const auto from = reinterpret_cast<std::uintptr_t>(cell);
+      const auto to = reinterpret_cast<std::uintptr_t>(target);
+      const std::uintptr_t steps = (from < to ? to - from : from - to) / kStep;
+      if (steps > INT32_MAX)
+        cell->id = 0;
+      else
+        cell->id = from < to ? std::int32_t(steps) : -std::int32_t(steps);
     }
 
-    // One step of one walk while vertex `freeing`'s list is freed. A walk
-    // that has ended, or whose list is no longer ahead, starts on the next
-    // list within reach.
-    void advanceOneWalk(std::int32_t freeing) {
-      Walk &walk = walks[turn++ % kWalks];
-      const Node *at = walk.vertex > freeing ? walk.at : nullptr;
-      if (at != nullptr) {
-        at = at->next;
-      } else {
-        if (nextToWalk <= freeing)
-          nextToWalk = freeing + 1;
-        if (nextToWalk < vertexCount && nextToWalk - freeing <= kListsAhead) {
-          walk.vertex = nextToWalk;
-          at = heads[nextToWalk++];
+    // Moves `walk` to the first cell of the next list with cells in its chunk; false when the
+    // chunk has none left.
+    bool enterNextList(Walk &walk) const {
+      while (walk.vertex < walk.chunkEnd && heads[walk.vertex] == nullptr)
+        ++walk.vertex;
+      if (walk.vertex == walk.chunkEnd)
+        return false;
+      walk.at = heads[walk.vertex];
+      return true;
+    }
+
+    // Gives `walk` the next chunk holding a cell, at its first cell; false when none is left.
+    bool takeChunk(Walk &walk) {
+      while (nextChunk < vertexCount) {
+        walk.vertex = nextChunk;
+        walk.chunkEnd = std::int32_t(
+            std::min<std::int64_t>(std::int64_t{nextChunk} + kChunkLists, vertexCount));
+        nextChunk = walk.chunkEnd;
+        if (enterNextList(walk)) {
+          walk.steps = 0;
+          walk.trail[0] = walk.at;
+          connected_components_detail::prefetchLine(walk.at, true);
+          return true;
         }
       }
-      walk.at = at;
-      if (at != nullptr)
-        prefetchForFree(at);
+      walk.at = nullptr;
+      return false;
+    }
+
+    // Moves `walk` one cell on in its chunk, hinting the cell kHintDistance back; at the end of
+    // the chunk, its last cells get 0 and it takes the next chunk. False once it is idle.
+    bool step(Walk &walk) {
+      Node *reached = walk.at->next;
+      if (reached == nullptr) {
+        ++walk.vertex;
+        reached = enterNextList(walk) ? walk.at : nullptr;
+      }
+      if (reached == nullptr) {
+        const std::uint64_t unhinted = std::min<std::uint64_t>(walk.steps + 1, kHintDistance);
+        for (std::uint64_t i = walk.steps + 1 - unhinted; i <= walk.steps; ++i)
+          walk.trail[i % kHintDistance]->id = 0;
+        return takeChunk(walk);
+      }
+      ++walk.steps;
+      Node *&slot = walk.trail[walk.steps % kHintDistance];
+      if (walk.steps >= kHintDistance)
+        writeHint(slot, reached);
+      slot = reached;
+      walk.at = reached;
+      connected_components_detail::prefetchLine(reached, true);
+      return true;
     }
 
   public:
-    explicit TeardownWalks(const Graph &g) : heads(g.adj), vertexCount(g.p_vertexCount) {}
+    // Gives every cell of g its hint, or 0; the lists themselves stay as they are.
+    static void writeHints(Graph &g) {
+      TeardownHints hints(g);
+      Walk walks[kWalks];
+      unsigned busy = 0;
+      for (Walk &walk : walks)
+        busy += hints.takeChunk(walk);
+      while (busy > 0)
+        for (Walk &walk : walks)
+          if (walk.at != nullptr && !hints.step(walk))
+            --busy;
+    }
 
-    // Before each cell of vertex `freeing`'s list is freed, the lists before
-    // it being freed already: one walk steps, and one more as a new list
-    // starts, so that short lists still keep the walks ahead.
-    void step(std::int32_t freeing) {
-      if (freeing != listBeingFreed) {
-        listBeingFreed = freeing;
-        advanceOneWalk(freeing);
-      }
-      advanceOneWalk(freeing);
+    // Prefetches the cell `cell`'s hint names, and the block-size word glibc's free reads
+    // past it; nothing when it holds none. Only prefetched, so never a fault.
+    static void prefetchHinted(const Node *cell) {
+      if (cell->id == 0)
+        return;
+      const std::uintptr_t target = reinterpret_cast<std::uintptr_t>(cell) +
+                                    static_cast<std::uintptr_t>(std::intptr_t{cell->id}) * kStep;
+      // NOLINTBEGIN(performance-no-int-to-ptr)
+      connected_components_detail::prefetchLine(reinterpret_cast<const void *>(target), true);
+      connected_components_detail::prefetchLine(
+          reinterpret_cast<const void *>(target + sizeof(Node) + 8), true);
+      // NOLINTEND(performance-no-int-to-ptr)
     }
   };
 };
