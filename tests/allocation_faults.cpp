@@ -1,6 +1,7 @@
 #include "allocation_faults.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -9,13 +10,17 @@ bool armed = false;
 long allocationsSeen = 0; // while armed
 long failAt = 0;          // the allocation that fails while armed; 0 for none
 long blocks = 0;
-// Where the addresses of blocks handed out, or freed, go while recorded.
+// Where the addresses of blocks handed out, or freed, go while recorded,
+// and for freed ones what their first bytes hold.
 struct Recording {
   const void **into = nullptr;
+  std::int32_t *leadingInts = nullptr;
   long capacity = 0;
   long seen = 0;
 
-  void start(const void **where, long room) { *this = {where, room, 0}; }
+  void start(const void **where, std::int32_t *leading, long room) {
+    *this = {where, leading, room, 0};
+  }
   long stop() {
     into = nullptr;
     return seen;
@@ -23,8 +28,12 @@ struct Recording {
   void note(void *block) {
     if (into == nullptr)
       return;
-    if (seen < capacity)
+    if (seen < capacity) {
       into[seen] = block;
+      // Every block malloc hands out holds at least 16 bytes.
+      if (leadingInts != nullptr)
+        std::memcpy(&leadingInts[seen], block, sizeof(std::int32_t));
+    }
     ++seen;
   }
 };
@@ -49,15 +58,15 @@ long liveBlocks() {
 }
 
 void recordAllocations(const void **into, long capacity) {
-  allocations.start(into, capacity);
+  allocations.start(into, nullptr, capacity);
 }
 
 long stopRecordingAllocations() {
   return allocations.stop();
 }
 
-void recordFrees(const void **into, long capacity) {
-  frees.start(into, capacity);
+void recordFrees(const void **into, std::int32_t *leadingInts, long capacity) {
+  frees.start(into, leadingInts, capacity);
 }
 
 long stopRecordingFrees() {

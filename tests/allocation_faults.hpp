@@ -5,6 +5,8 @@
 // live in a file of their own so that no caller sees their bodies.
 #pragma once
 
+#include <cstdint>
+
 // Counts the allocations from now on; the k-th fails with std::bad_alloc
 // (none for k = 0).
 void armAllocationFailure(long k);
@@ -20,7 +22,8 @@ void recordAllocations(const void **blocks, long capacity);
 // at most `capacity` of them recorded.
 long stopRecordingAllocations();
 // Records the address of each block freed from now on, in order, into
-// `blocks`, up to `capacity` of them.
-void recordFrees(const void **blocks, long capacity);
+// `blocks`, and the 32-bit integer its first bytes hold as it goes into
+// `leadingInts` (a cell's id), up to `capacity` of them.
+void recordFrees(const void **blocks, std::int32_t *leadingInts, long capacity);
 // Stops recording and returns how many blocks were freed since it began.
 long stopRecordingFrees();

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <new>
 #include <numeric>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -350,12 +352,16 @@ std::vector<const void *> cellsInWalkOrder(const Graph &g) {
 
 // Every way of freeing the cells frees them in the order the lists are
 // walked, allocating nothing; the destructor then frees the head array, and
-// the unique_ptr the graph itself.
+// the unique_ptr the graph itself. Where look-ahead finds the lists
+// scattered, each cell goes holding a hint in place of its id: 0, or where a
+// cell freed soon after it lies, the same number of frees later for every
+// hint. Otherwise each cell goes holding its own id.
 struct Teardown {
   const char *name;
   std::unique_ptr<Graph> (*make)();
   void (*destroy)(std::unique_ptr<Graph> &);
   long freedAfterCells;
+  bool hinted;
 };
 void PrintTo(const Teardown &c, std::ostream *out) {
   *out << c.name;
@@ -367,33 +373,77 @@ std::unique_ptr<Graph> scatteredStars() {
   return g;
 }
 
+// How many frees after each hinted cell the cell its hint names is freed, for
+// cells freed in the order of `cells` holding `leadingInts`.
+std::set<long> hintDistances(const std::vector<const void *> &cells,
+                             const std::vector<std::int32_t> &leadingInts, long &hints) {
+  std::map<std::uintptr_t, long> freedAt;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    freedAt[reinterpret_cast<std::uintptr_t>(cells[i])] = static_cast<long>(i);
+  std::set<long> distances;
+  hints = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (leadingInts[i] == 0)
+      continue;
+    ++hints;
+    const std::uintptr_t named =
+        reinterpret_cast<std::uintptr_t>(cells[i]) +
+        static_cast<std::uintptr_t>(std::intptr_t{leadingInts[i]}) * alignof(Node);
+    const auto found = freedAt.find(named);
+    if (found == freedAt.end())
+      distances.insert(0); // names no cell
+    else
+      distances.insert(found->second - static_cast<long>(i));
+  }
+  return distances;
+}
+
 class Teardowns : public testing::TestWithParam<Teardown> {};
 
 TEST_P(Teardowns, FreeEveryListFromItsHeadVertexZeroFirst) {
   const Teardown &c = GetParam();
   std::unique_ptr<Graph> g = c.make();
   const std::vector<const void *> expected = cellsInWalkOrder(*g);
+  std::vector<std::int32_t> ids;
+  for (const void *cell : expected)
+    ids.push_back(static_cast<const Node *>(cell)->id);
   std::vector<const void *> freed(expected.size() + 3);
-  recordFrees(freed.data(), static_cast<long>(freed.size()));
+  std::vector<std::int32_t> leadingInts(freed.size());
+  recordFrees(freed.data(), leadingInts.data(), static_cast<long>(freed.size()));
   const Outcome outcome = runFailing(0, [&] { c.destroy(g); });
   const long count = stopRecordingFrees();
   EXPECT_EQ(outcome.allocations, 0);
   ASSERT_EQ(count, static_cast<long>(expected.size()) + c.freedAfterCells);
   freed.resize(expected.size());
+  leadingInts.resize(expected.size());
   EXPECT_EQ(freed, expected);
+  if (!c.hinted) {
+    EXPECT_EQ(leadingInts, ids);
+    return;
+  }
+  long hints = 0;
+  const std::set<long> distances = hintDistances(freed, leadingInts, hints);
+  ASSERT_EQ(distances.size(), 1u) << "every hint names the cell freed as many frees later";
+  EXPECT_GT(*distances.begin(), 1);
+  EXPECT_GT(hints, static_cast<long>(expected.size()) * 9 / 10) << "nearly every cell is hinted";
 }
 
 const auto destroy = [](std::unique_ptr<Graph> &g) { g.reset(); };
-const auto clearWithWalks = [](std::unique_ptr<Graph> &g) { g->clear(); };
+const auto clearWithLookahead = [](std::unique_ptr<Graph> &g) { g->clear(); };
 const auto clearAlone = [](std::unique_ptr<Graph> &g) { g->clear(Graph::Lookahead::off); };
 
 INSTANTIATE_TEST_SUITE_P(
     Lookahead, Teardowns,
-    testing::Values(Teardown{"DestructorOnScatteredStars", scatteredStars, destroy, 2},
-                    Teardown{"ClearOnScatteredStars", scatteredStars, clearWithWalks, 0},
-                    Teardown{"ClearWithoutWalksOnScatteredStars", scatteredStars, clearAlone, 0},
-                    Teardown{"DestructorOnPlacedCycles", placedCycles, destroy, 2},
-                    Teardown{"ClearWithoutWalksOnPlacedCycles", placedCycles, clearAlone, 0}),
+    testing::Values(
+        Teardown{"DestructorOnScatteredStars", scatteredStars, destroy, 2, true},
+        Teardown{"ClearOnScatteredStars", scatteredStars, clearWithLookahead, 0, true},
+        Teardown{"ClearOnScatteredCycles", scatteredCycles, clearWithLookahead, 0, true},
+        Teardown{"ClearWithoutLookaheadOnScatteredStars", scatteredStars, clearAlone, 0, false},
+        Teardown{"DestructorOnPlacedCycles", placedCycles, destroy, 2, false},
+        // Its labelling copies the lists, for the lists they name lie far; their
+        // own cells lie in order.
+        Teardown{"ClearOnFarPairs", farPairs, clearWithLookahead, 0, false},
+        Teardown{"ClearWithoutLookaheadOnPlacedCycles", placedCycles, clearAlone, 0, false}),
     CaseName());
 
 // The edge-list constructor allocates the cells list by list, vertex 0

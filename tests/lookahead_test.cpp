@@ -1,12 +1,13 @@
 // The look-ahead of the search and of the destructor only reads cells and
-// prefetches. The destructor's walks read only lists not yet freed, never a
-// freed cell; the labelling's copy of the lists reads only the lists, and
-// the search over it only what the copy wrote. Look-ahead that broke these
-// rules would read freed, uninitialised or foreign memory, which
-// AddressSanitizer and valgrind's memcheck catch (the asan preset and the
-// memcheck run of this suite); the graphs below drive it through every
-// case, both ways of building. Whatever it does, the copy holds the graph's
-// lists cell by cell and the search labels as it does over the graph's own.
+// prefetches, but for the hints the destructor writes into cells it has yet
+// to free, all before it frees any. The labelling's copy of the lists reads
+// only the lists, and the search over it only what the copy wrote.
+// Look-ahead that broke these rules would read freed, uninitialised or
+// foreign memory, which AddressSanitizer and valgrind's memcheck catch (the
+// asan preset and the memcheck run of this suite); the graphs below drive it
+// through every case, both ways of building. Whatever it does, the copy
+// holds the graph's lists cell by cell and the search labels as it does
+// over the graph's own.
 #include "test_support.hpp"
 
 #include <cstdint>
