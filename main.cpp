@@ -536,9 +536,11 @@ private:
 
   // Following a scattered list is a chain of cache misses, one cell at a time. Before such
   // lists are freed, kWalks walks run over them at once, each over a chunk of kChunkLists
-  // vertices, the next free chunk after that, and write into each cell's id, dead by then,
-  // where the cell freed kHintDistance cells after it in its chunk lies. The frees then
-  // prefetch far enough ahead that the misses of many cells overlap. Allocates nothing.
+  // consecutive vertices and then the next chunk no walk has taken, and write into each
+  // cell's id, dead by then, where the cell freed kHintDistance cells after it in its chunk
+  // lies. The frees then prefetch far enough ahead that the misses of many cells overlap.
+  // Chunks handed out in turn keep the walks busy where the longest lists lie together.
+  // Allocates nothing.
   class TeardownHints {
     static constexpr unsigned kWalks = 16;
     static constexpr std::int32_t kChunkLists = 256;
@@ -573,14 +575,17 @@ private:
         cell->id = from < to ? std::int32_t(steps) : -std::int32_t(steps);
     }
 
-    // Moves `walk` to the first cell of the next list with cells in its chunk; false when the
-    // chunk has none left.
+    // Moves `walk` to the first cell of the next list with cells in its chunk, prefetching the
+    // head of the list after it, which a short list soon reaches; false when the chunk has
+    // none left.
     bool enterNextList(Walk &walk) const {
       while (walk.vertex < walk.chunkEnd && heads[walk.vertex] == nullptr)
         ++walk.vertex;
       if (walk.vertex == walk.chunkEnd)
         return false;
       walk.at = heads[walk.vertex];
+      if (walk.vertex + 1 < walk.chunkEnd)
+        connected_components_detail::prefetchLine(heads[walk.vertex + 1], true);
       return true;
     }
 
@@ -627,7 +632,8 @@ private:
     }
 
   public:
-    // Gives every cell of g its hint, or 0; the lists themselves stay as they are.
+    // Gives every cell of g its hint, or 0, in place of its id: only for a graph whose cells
+    // are freed next. The lists' links stay as they are.
     static void writeHints(Graph &g) {
       TeardownHints hints(g);
       Walk walks[kWalks];

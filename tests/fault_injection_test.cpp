@@ -405,6 +405,7 @@ TEST_P(Teardowns, FreeEveryListFromItsHeadVertexZeroFirst) {
   std::unique_ptr<Graph> g = c.make();
   const std::vector<const void *> expected = cellsInWalkOrder(*g);
   std::vector<std::int32_t> ids;
+  ids.reserve(expected.size());
   for (const void *cell : expected)
     ids.push_back(static_cast<const Node *>(cell)->id);
   std::vector<const void *> freed(expected.size() + 3);
