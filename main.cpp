@@ -21,6 +21,10 @@
 // namespace, so that every file including this one names the same ones.
 namespace connected_components_detail {
 
+// How many lists the look-ahead follows at once, each a chain of cache
+// misses: enough chains that a core keeps its misses in flight.
+constexpr unsigned kListsAtOnce = 32;
+
 // Whether vid is one of vertexCount vertices. If not, writes
 // "<prefix><vid> is out of bounds 0, <vertexCount-1>. Abort.".
 inline bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t vertexCount) {
@@ -281,7 +285,8 @@ public:
       return bytes;
     }
 
-    static constexpr unsigned kWalks = 16; // lists copied at once
+    // Lists copied at once.
+    static constexpr unsigned kWalks = connected_components_detail::kListsAtOnce;
 
     // Whether a search over a copy of g beats one over g's lists: where g's lists lie
     // scattered, or where a search would enter a list lying far from the cell naming it once
@@ -542,7 +547,7 @@ private:
   // Chunks handed out in turn keep the walks busy where the longest lists lie together.
   // Allocates nothing.
   class TeardownHints {
-    static constexpr unsigned kWalks = 16;
+    static constexpr unsigned kWalks = connected_components_detail::kListsAtOnce;
     static constexpr std::int32_t kChunkLists = 256;
     static constexpr unsigned kHintDistance = 16;
     // An id holds a hint as the distance to the cell it names, in steps of alignof(Node), by

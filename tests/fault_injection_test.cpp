@@ -362,6 +362,10 @@ struct Teardown {
   void (*destroy)(std::unique_ptr<Graph> &);
   long freedAfterCells;
   bool hinted;
+  // Not hinted only where the allocator placed the cells in order, one after
+  // another, as glibc's does (all but 1 in 64 within 4 KiB of the next);
+  // memcheck's, which pads and recycles blocks in its own order, need not.
+  bool onlyWhereInOrder;
 };
 void PrintTo(const Teardown &c, std::ostream *out) {
   *out << c.name;
@@ -398,12 +402,25 @@ std::set<long> hintDistances(const std::vector<const void *> &cells,
   return distances;
 }
 
+// The share of cells lying more than 4 KiB from the one walked after them.
+double shareLyingFar(const std::vector<const void *> &cells) {
+  std::size_t far = 0;
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    const auto a = reinterpret_cast<std::uintptr_t>(cells[i - 1]);
+    const auto b = reinterpret_cast<std::uintptr_t>(cells[i]);
+    far += (a < b ? b - a : a - b) > 4096;
+  }
+  return cells.empty() ? 0 : static_cast<double>(far) / static_cast<double>(cells.size());
+}
+
 class Teardowns : public testing::TestWithParam<Teardown> {};
 
 TEST_P(Teardowns, FreeEveryListFromItsHeadVertexZeroFirst) {
   const Teardown &c = GetParam();
   std::unique_ptr<Graph> g = c.make();
   const std::vector<const void *> expected = cellsInWalkOrder(*g);
+  if (c.onlyWhereInOrder && shareLyingFar(expected) > 1.0 / 64)
+    GTEST_SKIP() << "this allocator did not place the cells one after another";
   std::vector<std::int32_t> ids;
   ids.reserve(expected.size());
   for (const void *cell : expected)
@@ -436,15 +453,16 @@ const auto clearAlone = [](std::unique_ptr<Graph> &g) { g->clear(Graph::Lookahea
 INSTANTIATE_TEST_SUITE_P(
     Lookahead, Teardowns,
     testing::Values(
-        Teardown{"DestructorOnScatteredStars", scatteredStars, destroy, 2, true},
-        Teardown{"ClearOnScatteredStars", scatteredStars, clearWithLookahead, 0, true},
-        Teardown{"ClearOnScatteredCycles", scatteredCycles, clearWithLookahead, 0, true},
-        Teardown{"ClearWithoutLookaheadOnScatteredStars", scatteredStars, clearAlone, 0, false},
-        Teardown{"DestructorOnPlacedCycles", placedCycles, destroy, 2, false},
+        Teardown{"DestructorOnScatteredStars", scatteredStars, destroy, 2, true, false},
+        Teardown{"ClearOnScatteredStars", scatteredStars, clearWithLookahead, 0, true, false},
+        Teardown{"ClearOnScatteredCycles", scatteredCycles, clearWithLookahead, 0, true, false},
+        Teardown{"ClearWithoutLookaheadOnScatteredStars", scatteredStars, clearAlone, 0, false,
+                 false},
+        Teardown{"DestructorOnPlacedCycles", placedCycles, destroy, 2, false, true},
         // Its labelling copies the lists, for the lists they name lie far; their
         // own cells lie in order.
-        Teardown{"ClearOnFarPairs", farPairs, clearWithLookahead, 0, false},
-        Teardown{"ClearWithoutLookaheadOnPlacedCycles", placedCycles, clearAlone, 0, false}),
+        Teardown{"ClearOnFarPairs", farPairs, clearWithLookahead, 0, false, true},
+        Teardown{"ClearWithoutLookaheadOnPlacedCycles", placedCycles, clearAlone, 0, false, false}),
     CaseName());
 
 // The edge-list constructor allocates the cells list by list, vertex 0
