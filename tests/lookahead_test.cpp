@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -196,6 +198,16 @@ void mixedLengths(Graph &g) {
       g.addAdj(v, (v * 7 + c) % g.vertexCount());
 }
 
+// A dozen cells, each allocated 8 KiB past the one before: scattered, and
+// fewer than the teardown hints in one chunk.
+void fewScatteredCells(Graph &g) {
+  std::vector<std::unique_ptr<char[]>> gaps;
+  for (std::int32_t k = 0; k < 12; ++k) {
+    gaps.push_back(std::make_unique<char[]>(8192));
+    g.addAdj(k % g.vertexCount(), (k + 1) % g.vertexCount());
+  }
+}
+
 // Every edge from vertex v to v + 1 .. v + 3, as one edge list.
 std::vector<std::int32_t> bands(std::int32_t n) {
   std::vector<std::int32_t> pairs;
@@ -230,6 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Lookahead, DestroyingGraphs,
                                          Teardown{"FewerListsThanWalks", 3, interleaved, {}, 40},
                                          Teardown{
                                              "LongScatteredLists", 8192, addScatteredStars, {}, 3},
+                                         Teardown{"FewScatteredCells", 4, fewScatteredCells, {}, 3},
                                          Teardown{"BuiltFromAnEdgeList", 500, {}, bands(500), 6}),
                          CaseName());
 
