@@ -571,13 +571,12 @@ private:
 
     // Stores in `cell`'s id where `target` lies, or 0 when that does not fit.
     static void writeHint(Node *cell, const Node *target) {
-      const auto from = reinterpret_cast<std::uintptr_t>(cell);
-      const auto to = reinterpret_cast<std::uintptr_t>(target);
-      const std::uintptr_t steps = (from < to ? to - from : from - to) / kStep;
+      const std::uintptr_t steps = bytesApart(cell, target) / kStep;
+      const bool ahead = std::less<const Node *>()(cell, target);
       if (steps > INT32_MAX)
         cell->id = 0;
       else
-        cell->id = from < to ? std::int32_t(steps) : -std::int32_t(steps);
+        cell->id = ahead ? std::int32_t(steps) : -std::int32_t(steps);
     }
 
     // Moves `walk` to the first cell of the next list with cells in its chunk, prefetching the
