@@ -37,7 +37,9 @@ inline bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t ver
 
 // Asks the processor to bring the line holding `address` closer, to be read
 // or, with forWriting, written. A hint: it never faults, whatever the address.
-inline void prefetchLine(const void *address, bool forWriting = false) {
+// Always inlined, as is every helper that only prefetches: GCC takes a function
+// whose only effect is a prefetch for one without effects, and drops its calls.
+[[gnu::always_inline]] inline void prefetchLine(const void *address, bool forWriting = false) {
 #if defined(__GNUC__)
   if (forWriting)
     __builtin_prefetch(address, 1);
@@ -147,12 +149,15 @@ public:
 
   // Frees every cell, vertex 0's list first, each from its head, allocating nothing; every
   // list is then empty and the edge count 0. With look-ahead on, lists a sample finds scattered
-  // are first walked many at once, each cell told where a cell freed soon after lies.
+  // are freed reading ahead: the next lists' first two cells where the rest lie near, else
+  // every cell, once they are first walked many at once and told where a cell freed soon
+  // after lies.
   void clear(Lookahead lookahead = Lookahead::on) {
-    const bool hinted = lookahead == Lookahead::on && sampleLists(*this).scattered();
-    if (hinted)
+    const FreeAhead ahead =
+        lookahead == Lookahead::on ? sampleLists(*this).freeAhead() : FreeAhead::nothing;
+    if (ahead == FreeAhead::hints)
       TeardownHints::writeHints(*this);
-    freeEveryCell(hinted);
+    freeEveryCell(ahead);
   }
 
   // The head of vid's live list (null when empty); the cells stay the graph's. A bad id is
@@ -440,13 +445,24 @@ private:
 
   bool isVertex(std::int32_t vid) const { return vid >= 0 && vid < p_vertexCount; }
 
+  // What a teardown reads ahead of its frees: nothing, the first two cells of the lists to
+  // come, or every cell, found through hints written beforehand.
+  enum class FreeAhead { nothing, heads, hints };
+
   // What up to 1,024 cells of each of 64 lists spread over the vertices show of where the
-  // cells lie: how many lie far (over 4 KiB) from the next cell of their list, and how many
-  // from the head of the list they name. Reading stops once the lists are plainly scattered.
+  // cells lie: how many lie far (over 4 KiB) from the next cell of their list, how many of
+  // those from a list's second cell on, and how many from the head of the list they name.
+  // Reading stops once the lists are plainly scattered throughout.
   struct ListSample {
-    std::int64_t cells = 0, listsWithCells = 0, farNext = 0, farHeads = 0;
+    std::int64_t cells = 0, listsWithCells = 0, farNext = 0, farAfterSecond = 0, farHeads = 0;
     // More than 1 in 16 cells lie far from the next: following a list misses the caches.
     bool scattered() const { return 16 * farNext > cells; }
+    // Reading the lists' first two cells ahead suffices unless the rest lie scattered too.
+    FreeAhead freeAhead() const {
+      if (!scattered())
+        return FreeAhead::nothing;
+      return 16 * farAfterSecond > cells ? FreeAhead::hints : FreeAhead::heads;
+    }
   };
   static ListSample sampleLists(const Graph &g) {
     constexpr std::int64_t kLists = 64, kCellsEach = 1024, kFar = 4096;
@@ -458,11 +474,13 @@ private:
       sample.listsWithCells += cell != nullptr;
       for (std::int64_t k = 0; cell != nullptr && k < kCellsEach; cell = cell->next, ++k) {
         ++sample.cells;
-        sample.farNext += cell->next != nullptr && far(cell, cell->next);
+        const bool farFromNext = cell->next != nullptr && far(cell, cell->next);
+        sample.farNext += farFromNext;
+        sample.farAfterSecond += k > 0 && farFromNext;
         const Node *head = g.adj[cell->id];
         sample.farHeads += head != nullptr && far(cell, head);
       }
-      if (sample.cells >= kCellsEach && sample.scattered())
+      if (sample.cells >= kCellsEach && sample.freeAhead() == FreeAhead::hints)
         break;
     }
     return sample;
@@ -521,22 +539,36 @@ private:
     return head;
   }
 
-  // Frees the lists in order, each from its head. With `hinted`, every cell's id holds what
-  // TeardownHints wrote, and the cell it points to is prefetched before the cell goes.
-  void freeEveryCell(bool hinted) {
+  // Frees the lists in order, each from its head, reading `ahead`. With hints, every cell's
+  // id holds what TeardownHints wrote, and the cell it points to is prefetched before the
+  // cell goes.
+  void freeEveryCell(FreeAhead ahead) {
     std::int32_t v = 0;
     for (Node *cell = takeNextList(v); cell != nullptr;) {
       Node *next = cell->next;
       if (next == nullptr) {
         ++v;
         next = takeNextList(v);
+        if (ahead == FreeAhead::heads)
+          prefetchListsAhead(v);
       }
-      if (hinted)
+      if (ahead == FreeAhead::hints)
         TeardownHints::prefetchHinted(cell);
       delete cell;
       cell = next;
     }
     p_edgeCount = 0;
+  }
+
+  // As the frees reach vertex v's list: prefetches the head of the list kHeadsAhead vertices
+  // on, and the second cell of the one half as far on, whose head was prefetched before. Lists
+  // of one or two cells, freed right after one another, then find every cell on its way.
+  [[gnu::always_inline]] void prefetchListsAhead(std::int32_t v) const {
+    constexpr std::int32_t kHeadsAhead = 16;
+    if (v < p_vertexCount - kHeadsAhead)
+      connected_components_detail::prefetchLine(adj[v + kHeadsAhead], true);
+    if (v < p_vertexCount - kHeadsAhead / 2 && adj[v + kHeadsAhead / 2] != nullptr)
+      connected_components_detail::prefetchLine(adj[v + kHeadsAhead / 2]->next, true);
   }
 
   // Following a scattered list is a chain of cache misses, one cell at a time. Before such
@@ -652,7 +684,7 @@ private:
 
     // Prefetches the cell `cell`'s hint names, and the block-size word glibc's free reads
     // past it; nothing when it holds none. Only prefetched, so never a fault.
-    static void prefetchHinted(const Node *cell) {
+    [[gnu::always_inline]] static void prefetchHinted(const Node *cell) {
       if (cell->id == 0)
         return;
       const std::uintptr_t target = reinterpret_cast<std::uintptr_t>(cell) +

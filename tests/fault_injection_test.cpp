@@ -353,9 +353,10 @@ std::vector<const void *> cellsInWalkOrder(const Graph &g) {
 // Every way of freeing the cells frees them in the order the lists are
 // walked, allocating nothing; the destructor then frees the head array, and
 // the unique_ptr the graph itself. Where look-ahead finds the lists
-// scattered, each cell goes holding a hint in place of its id: 0, or where a
-// cell freed soon after it lies, the same number of frees later for every
-// hint. Otherwise each cell goes holding its own id.
+// scattered beyond their second cells, each cell goes holding a hint in
+// place of its id: 0, or where a cell freed soon after it lies, the same
+// number of frees later for every hint. Otherwise each cell goes holding its
+// own id.
 struct Teardown {
   const char *name;
   std::unique_ptr<Graph> (*make)();
@@ -455,7 +456,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Teardown{"DestructorOnScatteredStars", scatteredStars, destroy, 2, true, false},
         Teardown{"ClearOnScatteredStars", scatteredStars, clearWithLookahead, 0, true, false},
-        Teardown{"ClearOnScatteredCycles", scatteredCycles, clearWithLookahead, 0, true, false},
+        // Lists of two cells: read ahead from the heads, with no hints.
+        Teardown{"ClearOnScatteredCycles", scatteredCycles, clearWithLookahead, 0, false, false},
         Teardown{"ClearWithoutLookaheadOnScatteredStars", scatteredStars, clearAlone, 0, false,
                  false},
         Teardown{"DestructorOnPlacedCycles", placedCycles, destroy, 2, false, true},

@@ -208,6 +208,16 @@ void fewScatteredCells(Graph &g) {
   }
 }
 
+// A ring whose edges are added 8 KiB apart: lists of two cells, scattered,
+// which the teardown reads ahead from their heads, up to the last vertex.
+void ringOfFarEdges(Graph &g) {
+  std::vector<std::unique_ptr<char[]>> gaps;
+  for (std::int32_t v = 0; v < g.vertexCount(); ++v) {
+    gaps.push_back(std::make_unique<char[]>(8192));
+    g.addEdge(v, (v + 1) % g.vertexCount());
+  }
+}
+
 // Every edge from vertex v to v + 1 .. v + 3, as one edge list.
 std::vector<std::int32_t> bands(std::int32_t n) {
   std::vector<std::int32_t> pairs;
@@ -243,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Lookahead, DestroyingGraphs,
                                          Teardown{
                                              "LongScatteredLists", 8192, addScatteredStars, {}, 3},
                                          Teardown{"FewScatteredCells", 4, fewScatteredCells, {}, 3},
+                                         Teardown{"ShortScatteredLists", 20, ringOfFarEdges, {}, 2},
                                          Teardown{"BuiltFromAnEdgeList", 500, {}, bands(500), 6}),
                          CaseName());
 
