@@ -149,9 +149,9 @@ public:
 
   // Frees every cell, vertex 0's list first, each from its head, allocating nothing; every
   // list is then empty and the edge count 0. With look-ahead on, lists a sample finds scattered
-  // are freed reading ahead: the next lists' first two cells where the rest lie near, else
-  // every cell, once they are first walked many at once and told where a cell freed soon
-  // after lies.
+  // are freed reading ahead: where only their first two cells lie far, those of the lists to
+  // come; else every cell, each told beforehand, by walks over many lists at once, where a
+  // cell freed soon after it lies.
   void clear(Lookahead lookahead = Lookahead::on) {
     const FreeAhead ahead =
         lookahead == Lookahead::on ? sampleLists(*this).freeAhead() : FreeAhead::nothing;
