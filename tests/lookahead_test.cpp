@@ -218,6 +218,16 @@ void ringOfFarEdges(Graph &g) {
   }
 }
 
+// A ring whose edges are added in a shuffled order: lists of two cells that
+// lie far apart, which the teardown reads ahead from their heads, up to the
+// last vertex.
+void shuffledRing(Graph &g) {
+  std::vector<std::int32_t> pairs;
+  for (std::int32_t v = 0; v < g.vertexCount(); ++v)
+    pairs.insert(pairs.end(), {v, (v + 1) % g.vertexCount()});
+  addEdgesShuffled(g, g.vertexCount(), pairs.data(), 7);
+}
+
 // Every edge from vertex v to v + 1 .. v + 3, as one edge list.
 std::vector<std::int32_t> bands(std::int32_t n) {
   std::vector<std::int32_t> pairs;
@@ -253,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Lookahead, DestroyingGraphs,
                                          Teardown{
                                              "LongScatteredLists", 8192, addScatteredStars, {}, 3},
                                          Teardown{"FewScatteredCells", 4, fewScatteredCells, {}, 3},
+                                         Teardown{"ShortScatteredLists", 5000, shuffledRing, {}, 2},
                                          Teardown{"ShortScatteredLists", 20, ringOfFarEdges, {}, 2},
                                          Teardown{"BuiltFromAnEdgeList", 500, {}, bands(500), 6}),
                          CaseName());
