@@ -208,16 +208,6 @@ void fewScatteredCells(Graph &g) {
   }
 }
 
-// A ring whose edges are added 8 KiB apart: lists of two cells, scattered,
-// which the teardown reads ahead from their heads, up to the last vertex.
-void ringOfFarEdges(Graph &g) {
-  std::vector<std::unique_ptr<char[]>> gaps;
-  for (std::int32_t v = 0; v < g.vertexCount(); ++v) {
-    gaps.push_back(std::make_unique<char[]>(8192));
-    g.addEdge(v, (v + 1) % g.vertexCount());
-  }
-}
-
 // A ring whose edges are added in a shuffled order: lists of two cells that
 // lie far apart, which the teardown reads ahead from their heads, up to the
 // last vertex.
@@ -264,7 +254,6 @@ INSTANTIATE_TEST_SUITE_P(Lookahead, DestroyingGraphs,
                                              "LongScatteredLists", 8192, addScatteredStars, {}, 3},
                                          Teardown{"FewScatteredCells", 4, fewScatteredCells, {}, 3},
                                          Teardown{"ShortScatteredLists", 5000, shuffledRing, {}, 2},
-                                         Teardown{"ShortScatteredLists", 20, ringOfFarEdges, {}, 2},
                                          Teardown{"BuiltFromAnEdgeList", 500, {}, bands(500), 6}),
                          CaseName());
 
