@@ -354,7 +354,7 @@ public:
     // after one another, which come from the caches, moving `cell` to the
     // last one copied. Returns false when a block could not be had.
     bool copyNearCells(unsigned w, Run &run, const Node *&cell) {
-      for (; cell->next != nullptr && liesNear(cell, cell->next); cell = cell->next)
+      for (; cell->next != nullptr && liesJustAfter(cell, cell->next); cell = cell->next)
         if (append(w, run, cell->next->id) == nullptr)
           return false;
       return true;
@@ -518,9 +518,12 @@ private:
                 << std::endl;
   }
 
-  // Whether `b` lies within two cache lines of `a`: then reading `b` right
-  // after `a` finds it in the caches, or on its way there.
-  static bool liesNear(const Node *a, const Node *b) { return bytesApart(a, b) <= 128; }
+  // Whether `b` lies past `a` within two cache lines: then reading `b` right after `a` finds it
+  // in the caches, or on its way there, brought by the processor's reading ahead. Lists built by
+  // pushing at their heads run backwards through memory, which it does not read ahead.
+  static bool liesJustAfter(const Node *a, const Node *b) {
+    return std::less<const Node *>()(a, b) && bytesApart(a, b) <= 128;
+  }
 
   static std::uintptr_t bytesApart(const Node *a, const Node *b) {
     const auto from = reinterpret_cast<std::uintptr_t>(a), to = reinterpret_cast<std::uintptr_t>(b);
