@@ -198,12 +198,14 @@ void mixedLengths(Graph &g) {
       g.addAdj(v, (v * 7 + c) % g.vertexCount());
 }
 
-// A dozen cells, each allocated 8 KiB past the one before: scattered, and
-// fewer than the teardown hints in one chunk.
+// A dozen cells, each allocated 256 cells of another graph after the one
+// before: scattered (8 KiB or more apart) under any allocator that places
+// blocks of one size together, and fewer than the teardown hints in one chunk.
 void fewScatteredCells(Graph &g) {
-  std::vector<std::unique_ptr<char[]>> gaps;
+  Graph spacer(1);
   for (std::int32_t k = 0; k < 12; ++k) {
-    gaps.push_back(std::make_unique<char[]>(8192));
+    for (std::int32_t c = 0; c < 256; ++c)
+      spacer.addAdj(0, 0);
     g.addAdj(k % g.vertexCount(), (k + 1) % g.vertexCount());
   }
 }
