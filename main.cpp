@@ -25,6 +25,14 @@ namespace connected_components_detail {
 // misses: enough chains that a core keeps its misses in flight.
 constexpr unsigned kListsAtOnce = 32;
 
+// Where a search finds a vertex's list: its first id, negative when the list
+// is empty, and a cursor to the cells after the first, null when there are
+// none. A search looks at the first at once and comes back for the rest.
+template <class Cursor> struct ListStart {
+  std::int32_t first;
+  Cursor rest;
+};
+
 // Whether vid is one of vertexCount vertices. If not, writes
 // "<prefix><vid> is out of bounds 0, <vertexCount-1>. Abort.".
 inline bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t vertexCount) {
@@ -260,17 +268,16 @@ public:
     // Whether the copy was made; a graph without cells gets none, its search reading no list.
     bool made() const { return firsts != nullptr; }
 
-    // Where the copy of `vid`'s first cell is; null when its list is empty.
-    Cursor head(std::int32_t vid) const {
+    // `vid`'s first id (negative when its list is empty) and where the copy of the cells after
+    // it begins (null when there are none).
+    connected_components_detail::ListStart<Cursor> start(std::int32_t vid) const {
       assert(made() && vid >= 0 && vid < vertexCount);
-      return firsts[vid] == kEnd ? nullptr : &firsts[vid];
+      return {firsts[vid], rests[vid]};
     }
 
-    // Where the copy of the cell after `at` is; null after the last one.
-    Cursor next(Cursor at) const {
-      const std::less<Cursor> before; // a total order on any pointers
-      if (!before(at, firsts.get()) && before(at, firsts.get() + vertexCount))
-        return rests[at - firsts.get()];
+    // Where the copy of the cell after `at`, a cell after a list's first, is; null after the
+    // last one.
+    static Cursor next(Cursor at) {
       ++at;
       if (*at == kContinued)
         std::memcpy(&at, at + 1, sizeof at);
@@ -824,7 +831,12 @@ private:
   struct GraphLists {
     const Graph *graph; // at most N vertices; null only when N is 0, never read then
     using Cursor = const Node *;
-    Cursor head(std::int32_t vid) const { return graph->getAdjVertices(vid); }
+    connected_components_detail::ListStart<Cursor> start(std::int32_t vid) const {
+      const Node *head = graph->getAdjVertices(vid);
+      if (head == nullptr)
+        return {-1, nullptr};
+      return {head->id, head->next};
+    }
     static Cursor next(Cursor cell) { return cell->next; }
     static std::int32_t id(Cursor cell) { return cell->id; }
   };
@@ -843,8 +855,8 @@ private:
   // Searches from every vertex not yet reached, in increasing order, one
   // component each, over `lists`: the graph's own, or a Graph::ListCopy.
   template <class Lists> void labelEveryVertex(const Lists &lists, bool debug) {
-    // For each vertex entered and not yet finished, the next cell of its
-    // list to look at; its levels are distinct vertices, so N are enough.
+    // For each vertex entered whose list still has cells to look at, the
+    // next of them; its levels are distinct vertices, so N are enough.
     const std::unique_ptr<typename Lists::Cursor[]> stack(new typename Lists::Cursor[N]);
     for (std::int32_t vid = 0; vid < N; ++vid) {
       if (!wasVisited[vid]) {
@@ -856,43 +868,62 @@ private:
     }
   }
 
-  // Marks `vid` as part of the component under search; returns its list.
-  template <class Lists> typename Lists::Cursor enter(const Lists &lists, std::int32_t vid) {
+  // Marks `vid` as part of the component under search.
+  void enter(std::int32_t vid) {
     assert(vid >= 0 && vid < N);
     wasVisited[vid] = true;
     compId[vid] = componentCount;
-    return lists.head(vid);
   }
 
   // The search from vid over the lists of a graph of at most N vertices, on
   // a stack of N levels. Cells are followed in list order, each to its full
-  // depth before the next, as a recursive search would.
+  // depth before the next, as a recursive search would: a vertex entered
+  // looks at its first cell at once and leaves the rest of its list on the
+  // stack, to come back to once that neighbour is done.
   template <class Lists>
   void search(const Lists &lists, std::int32_t vid, typename Lists::Cursor *stack) {
     assert(vid >= 0 && vid < N && stack != nullptr);
-    using Cursor = typename Lists::Cursor;
-    const Cursor first = enter(lists, vid);
-    if (first == nullptr)
-      return;
     std::int32_t depth = 0;
-    stack[depth++] = first;
-    while (depth > 0) {
-      const Cursor cell = stack[depth - 1];
-      const Cursor rest = lists.next(cell);
-      // Move this level on, or finish it, then descend: the level resumes at
-      // its rest once the neighbour is done.
-      if (rest != nullptr)
-        stack[depth - 1] = rest;
+    for (std::int32_t entering = vid; entering >= 0;) {
+      enter(entering);
+      const connected_components_detail::ListStart<typename Lists::Cursor> list =
+          lists.start(entering);
+      if (list.rest != nullptr) {
+        assert(depth < N);
+        stack[depth++] = list.rest;
+      }
+      if (list.first >= 0 && !wasVisited[list.first])
+        entering = list.first;
       else
-        --depth;
-      const std::int32_t neighbour = Lists::id(cell);
-      if (!wasVisited[neighbour]) {
-        if (const Cursor head = enter(lists, neighbour)) {
-          assert(depth < N);
-          stack[depth++] = head;
+        entering = nextToEnter(lists, stack, depth);
+    }
+  }
+
+  // Looks at the deepest level's cells in order until one names a vertex not
+  // yet entered, which it returns with the level moved past that cell; a
+  // level whose cells are all looked at is finished. -1 once none is left.
+  template <class Lists>
+  std::int32_t nextToEnter(const Lists &lists, typename Lists::Cursor *stack,
+                           std::int32_t &depth) const {
+    while (depth > 0) {
+      for (typename Lists::Cursor at = stack[depth - 1];;) {
+        const std::int32_t neighbour = Lists::id(at);
+        const typename Lists::Cursor rest = lists.next(at);
+        if (!wasVisited[neighbour]) {
+          if (rest != nullptr)
+            stack[depth - 1] = rest;
+          else
+            --depth;
+          return neighbour;
         }
+        if (rest == nullptr) {
+          --depth;
+          break;
+        }
+        at = rest;
       }
     }
+    return -1;
   }
 };
 

@@ -101,7 +101,13 @@ std::unique_ptr<Graph> stars() {
 // The ids of vertex v's list, head first, as the copy gives them.
 std::vector<std::int32_t> copiedList(const Graph::ListCopy &copy, std::int32_t v) {
   std::vector<std::int32_t> ids;
-  for (Graph::ListCopy::Cursor at = copy.head(v); at != nullptr; at = copy.next(at))
+  const auto list = copy.start(v);
+  if (list.first < 0) {
+    EXPECT_EQ(list.rest, nullptr) << "vertex " << v;
+    return ids;
+  }
+  ids.push_back(list.first);
+  for (Graph::ListCopy::Cursor at = list.rest; at != nullptr; at = Graph::ListCopy::next(at))
     ids.push_back(Graph::ListCopy::id(at));
   return ids;
 }
