@@ -369,7 +369,9 @@ public:
 
     // kWalks walks copy lists in turn, each prefetching the next cell that
     // lies far before the others take their turns, so that the misses of
-    // kWalks lists overlap. Returns false when a block could not be had.
+    // kWalks lists overlap; cells lying just after the one before, a list's
+    // second after its head too, are copied on in the same turn. Returns
+    // false when a block could not be had.
     bool copyLists(const Graph &g) {
       struct Walk {
         const Node *at = nullptr; // the next cell to copy; null when idle
@@ -401,9 +403,15 @@ public:
           firsts[walk.vertex] = cell->id;
           walk.atHead = false;
           walk.at = cell->next;
-          connected_components_detail::prefetchLine(walk.at);
-          busy -= walk.at == nullptr;
-          continue;
+          if (walk.at == nullptr) {
+            --busy;
+            continue;
+          }
+          if (!liesJustAfter(cell, walk.at)) {
+            connected_components_detail::prefetchLine(walk.at);
+            continue;
+          }
+          cell = walk.at; // read ahead by the processor: copied on in this turn
         }
         const std::int32_t *copied = append(w, walk.run, cell->id);
         if (copied == nullptr)
