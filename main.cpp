@@ -910,6 +910,8 @@ private:
   // Looks at the deepest level's cells in order until one names a vertex not
   // yet entered, which it returns with the level moved past that cell; a
   // level whose cells are all looked at is finished. -1 once none is left.
+  // The cursor stays in a local while a level is read and goes back to the
+  // stack only when the search leaves the level.
   template <class Lists>
   std::int32_t nextToEnter(const Lists &lists, typename Lists::Cursor *stack,
                            std::int32_t &depth) const {
