@@ -370,8 +370,9 @@ public:
     // kWalks walks copy lists in turn, each prefetching the next cell that
     // lies far before the others take their turns, so that the misses of
     // kWalks lists overlap; cells lying just after the one before, a list's
-    // second after its head too, are copied on in the same turn. Returns
-    // false when a block could not be had.
+    // second after its head too, are copied on in the same turn, and so is
+    // the next list no walk has taken when its head lies just after the last
+    // cell copied. Returns false when a block could not be had.
     bool copyLists(const Graph &g) {
       struct Walk {
         const Node *at = nullptr; // the next cell to copy; null when idle
@@ -382,50 +383,63 @@ public:
       Walk walks[kWalks];
       std::int32_t nextList = 0;
       unsigned busy = 0; // walks not idle
+      const auto take = [&](Walk &walk) {
+        walk.vertex = nextList++;
+        walk.at = g.adj[walk.vertex];
+        walk.atHead = walk.at != nullptr;
+        firsts[walk.vertex] = kEnd;
+        rests[walk.vertex] = nullptr;
+      };
       for (unsigned w = 0; nextList < vertexCount || busy > 0; w = (w + 1) % kWalks) {
         Walk &walk = walks[w];
         if (walk.at == nullptr) {
           if (nextList == vertexCount)
             continue;
-          walk.vertex = nextList++;
-          walk.at = g.adj[walk.vertex];
-          firsts[walk.vertex] = kEnd;
-          rests[walk.vertex] = nullptr;
-          walk.atHead = walk.at != nullptr;
+          take(walk);
           if (walk.at != nullptr) {
             connected_components_detail::prefetchLine(walk.at);
             ++busy;
           }
           continue;
         }
-        const Node *cell = walk.at;
-        if (walk.atHead) {
-          firsts[walk.vertex] = cell->id;
-          walk.atHead = false;
-          walk.at = cell->next;
-          if (walk.at == nullptr) {
+        for (const Node *cell = walk.at;;) {
+          if (walk.atHead) {
+            firsts[walk.vertex] = cell->id;
+            walk.atHead = false;
+            walk.at = cell->next;
+            if (walk.at != nullptr && !liesJustAfter(cell, walk.at)) {
+              connected_components_detail::prefetchLine(walk.at);
+              break;
+            }
+          }
+          if (walk.at != nullptr) {
+            cell = walk.at;
+            const std::int32_t *copied = append(w, walk.run, cell->id);
+            if (copied == nullptr)
+              return false;
+            if (rests[walk.vertex] == nullptr)
+              rests[walk.vertex] = copied;
+            if (!copyNearCells(w, walk.run, cell))
+              return false;
+            walk.at = cell->next;
+            if (walk.at != nullptr) {
+              connected_components_detail::prefetchLine(walk.at);
+              break;
+            }
+            if (append(w, walk.run, kEnd) == nullptr)
+              return false;
+          }
+          // `cell`, the last of its list, was read just now: the next list's head, past any
+          // empty lists, is at hand where it lies right after it.
+          while (nextList < vertexCount && g.adj[nextList] == nullptr)
+            take(walk);
+          if (nextList == vertexCount || !liesJustAfter(cell, g.adj[nextList])) {
+            walk.at = nullptr;
             --busy;
-            continue;
+            break;
           }
-          if (!liesJustAfter(cell, walk.at)) {
-            connected_components_detail::prefetchLine(walk.at);
-            continue;
-          }
-          cell = walk.at; // read ahead by the processor: copied on in this turn
-        }
-        const std::int32_t *copied = append(w, walk.run, cell->id);
-        if (copied == nullptr)
-          return false;
-        if (rests[walk.vertex] == nullptr)
-          rests[walk.vertex] = copied;
-        if (!copyNearCells(w, walk.run, cell))
-          return false;
-        walk.at = cell->next;
-        connected_components_detail::prefetchLine(walk.at);
-        if (walk.at == nullptr) {
-          if (append(w, walk.run, kEnd) == nullptr)
-            return false;
-          --busy;
+          take(walk);
+          cell = walk.at;
         }
       }
       return true;

@@ -166,12 +166,32 @@ std::unique_ptr<Graph> listsAcrossBlocks() {
   return g;
 }
 
+// Built from an edge list: lists of 0 to 4 cells, one after the other in memory, every tenth
+// vertex without any; then every seventh vertex given a new head elsewhere. The copy goes on
+// from a list to the next where its head lies right after the last cell copied, past empty
+// lists, and stops where the head lies elsewhere.
+std::unique_ptr<Graph> placedListsOfEveryLength() {
+  constexpr std::int32_t n = 2000;
+  const auto named = [](std::int32_t v) { return v % 10 != 0; };
+  std::vector<std::int32_t> pairs;
+  for (std::int32_t v = 0; v < n; ++v)
+    for (std::int32_t c = 1; c <= v % 4 && v + c < n; ++c)
+      if (named(v) && named(v + c))
+        pairs.insert(pairs.end(), {v, v + c});
+  auto g = std::make_unique<Graph>(n, static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
+  for (std::int32_t v = 7; v < n; v += 7)
+    if (named(v) && named(n - v))
+      g->addEdge(v, n - v);
+  return g;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lookahead, Searching,
     testing::Values(Search{"HubAndChain", hubAndChain, 1},
                     Search{"HubOfLongLists", hubOfLongLists, 1},
                     Search{"HubAndChainPlacedInOrder", hubAndChainPlaced, 1},
                     Search{"HubAndChainScattered", hubAndChainScattered, 1},
+                    Search{"PlacedListsOfEveryLength", placedListsOfEveryLength, 251},
                     Search{"ListsAcrossBlocks", listsAcrossBlocks, 1}, Search{"Stars", stars, 1108},
                     Search{"NoCells", [] { return std::make_unique<Graph>(40); }, 40},
                     Search{"NoVertices", [] { return std::make_unique<Graph>(0); }, 0}),
