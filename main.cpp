@@ -383,23 +383,29 @@ public:
       Walk walks[kWalks];
       std::int32_t nextList = 0;
       unsigned busy = 0; // walks not idle
+      // Empty lists need no walk: they are marked as they are reached, so that the walks take
+      // the lists with cells in turn and the next to take follows the last one taken.
+      const auto passEmptyLists = [&] {
+        for (; nextList < vertexCount && g.adj[nextList] == nullptr; ++nextList) {
+          firsts[nextList] = kEnd;
+          rests[nextList] = nullptr;
+        }
+      };
       const auto take = [&](Walk &walk) {
         walk.vertex = nextList++;
         walk.at = g.adj[walk.vertex];
-        walk.atHead = walk.at != nullptr;
-        firsts[walk.vertex] = kEnd;
+        walk.atHead = true;
         rests[walk.vertex] = nullptr;
       };
       for (unsigned w = 0; nextList < vertexCount || busy > 0; w = (w + 1) % kWalks) {
         Walk &walk = walks[w];
         if (walk.at == nullptr) {
+          passEmptyLists();
           if (nextList == vertexCount)
             continue;
           take(walk);
-          if (walk.at != nullptr) {
-            connected_components_detail::prefetchLine(walk.at);
-            ++busy;
-          }
+          connected_components_detail::prefetchLine(walk.at);
+          ++busy;
           continue;
         }
         for (const Node *cell = walk.at;;) {
@@ -429,10 +435,9 @@ public:
             if (append(w, walk.run, kEnd) == nullptr)
               return false;
           }
-          // `cell`, the last of its list, was read just now: the next list's head, past any
-          // empty lists, is at hand where it lies right after it.
-          while (nextList < vertexCount && g.adj[nextList] == nullptr)
-            take(walk);
+          // `cell`, the last of its list, was read just now: the next list's head is at hand
+          // where it lies right after it.
+          passEmptyLists();
           if (nextList == vertexCount || !liesJustAfter(cell, g.adj[nextList])) {
             walk.at = nullptr;
             --busy;
