@@ -397,6 +397,15 @@ public:
         walk.atHead = true;
         rests[walk.vertex] = nullptr;
       };
+      // A walk that has just read `last`, its list's last cell, takes the next list on where
+      // that list's head lies right after it, at hand; returns whether it did.
+      const auto takeListAtHand = [&](Walk &walk, const Node *last) {
+        passEmptyLists();
+        if (nextList == vertexCount || !liesJustAfter(last, g.adj[nextList]))
+          return false;
+        take(walk);
+        return true;
+      };
       for (unsigned w = 0; nextList < vertexCount || busy > 0; w = (w + 1) % kWalks) {
         Walk &walk = walks[w];
         if (walk.at == nullptr) {
@@ -435,15 +444,11 @@ public:
             if (append(w, walk.run, kEnd) == nullptr)
               return false;
           }
-          // `cell`, the last of its list, was read just now: the next list's head is at hand
-          // where it lies right after it.
-          passEmptyLists();
-          if (nextList == vertexCount || !liesJustAfter(cell, g.adj[nextList])) {
+          if (!takeListAtHand(walk, cell)) {
             walk.at = nullptr;
             --busy;
             break;
           }
-          take(walk);
           cell = walk.at;
         }
       }
