@@ -1,8 +1,12 @@
 // Labels the connected components of a graph stored as one singly linked
 // adjacency list per vertex, by depth-first search, and prints both the lists
 // and the labelling.
+//
+// The classes can be taken into a program of one's own: include this file
+// with CONNECTED_COMPONENTS_NO_MAIN defined, which leaves out the entry point
+// (CMake's connected_components::classes defines it).
 
-#if __cplusplus < 201703L
+#if defined(_MSVC_LANG) ? _MSVC_LANG < 201703L : __cplusplus < 201703L
 #error "main.cpp needs C++17 or later: compile it with -std=c++17"
 #endif
 
@@ -21,18 +25,6 @@
 // namespace, so that every file including this one names the same ones.
 namespace connected_components_detail {
 
-// How many lists the look-ahead follows at once, each a chain of cache
-// misses: enough chains that a core keeps its misses in flight.
-constexpr unsigned kListsAtOnce = 32;
-
-// Where a search finds a vertex's list: its first id, negative when the list
-// is empty, and a cursor to the cells after the first, null when there are
-// none. A search looks at the first at once and comes back for the rest.
-template <class Cursor> struct ListStart {
-  std::int32_t first;
-  Cursor rest;
-};
-
 // Whether vid is one of vertexCount vertices. If not, writes
 // "<prefix><vid> is out of bounds 0, <vertexCount-1>. Abort.".
 inline bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t vertexCount) {
@@ -41,6 +33,12 @@ inline bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t ver
   std::cout << prefix << vid << " is out of bounds 0, " << std::int64_t{vertexCount} - 1
             << ". Abort." << std::endl;
   return false;
+}
+
+// How far apart two addresses lie, in bytes.
+inline std::uintptr_t bytesApart(const void *a, const void *b) {
+  const auto from = reinterpret_cast<std::uintptr_t>(a), to = reinterpret_cast<std::uintptr_t>(b);
+  return from > to ? from - to : to - from;
 }
 
 // Asks the processor to bring the line holding `address` closer, to be read
@@ -59,6 +57,33 @@ inline bool checkVertexId(const char *prefix, std::int32_t vid, std::int32_t ver
 #endif
 }
 
+// Lists followed at once where they lie scattered, each a chain of cache misses: enough
+// chains that a core keeps its misses in flight; more gained nothing (docs/performance.md,
+// "Walks in turn").
+constexpr unsigned kListsAtOnce = 32;
+
+// Gives kListsAtOnce walks turns, round robin, until none is left with work: an idle walk is
+// given work by take(walk), false once none is left; a busy one goes on by step(walk), false
+// once it is idle again. A turn that ends on a prefetch has the others' turns to hide its miss.
+template <class Walk, class Take, class Step>
+void walkInTurn(Walk (&walks)[kListsAtOnce], Take take, Step step) {
+  bool busy[kListsAtOnce] = {};
+  unsigned busyWalks = 0;
+  bool workLeft = true;
+  for (unsigned w = 0; workLeft || busyWalks > 0; w = (w + 1) % kListsAtOnce) {
+    if (busy[w]) {
+      if (!step(walks[w])) {
+        busy[w] = false;
+        --busyWalks;
+      }
+    } else if (workLeft) {
+      busy[w] = take(walks[w]);
+      busyWalks += busy[w];
+      workLeft = busy[w];
+    }
+  }
+}
+
 } // namespace connected_components_detail
 
 // One cell of an adjacency list.
@@ -74,23 +99,24 @@ public:
 // A graph of N vertices, numbered 0 to N-1, as one adjacency list per vertex.
 class Graph {
 public:
-  // Whether an operation may read ahead, with memory of its own when it can be had (on), or
+  // Whether an operation may read ahead, with memory of its own where it can be had (on), or
   // must do the plain work alone (off). Results are the same; only the speed differs.
   enum class Lookahead { on, off };
 
-  // A graph of N vertices and no cells. A negative N is reported and taken
-  // as 0.
+  // A graph of N vertices and no cells. A negative N is reported and taken as 0; a failed
+  // allocation propagates.
   explicit Graph(std::int32_t N) : adj(nullptr), p_edgeCount(0), p_vertexCount(N) {
     if (N < 0) {
       std::cout << "Graph :: Graph: vertex count " << N << " is negative. Using 0." << std::endl;
       p_vertexCount = 0;
     }
-    adj = new Node *[p_vertexCount]();
+    adj = new Node *[static_cast<std::size_t>(p_vertexCount)]();
   }
 
-  // What Graph(N) then addEdge(edges[2i], edges[2i+1]) for each i < edgeCount gives, lines
-  // for bad pairs included; a negative count, or a null list, is reported and adds nothing.
-  // Cells are allocated in the order the lists are read and freed (scratch: 4 bytes a vertex).
+  // What Graph(N) then addEdge(edges[2i], edges[2i+1]) for each i < edgeCount gives, lines for
+  // bad pairs included; a negative count, or a null list, is reported and adds nothing. Cells
+  // are allocated in the order the lists are read and freed; while it runs it takes 4 bytes a
+  // vertex and 4 a cell besides. A failed allocation propagates, leaking nothing.
   Graph(std::int32_t N, std::int32_t edgeCount, const std::int32_t *edges) : Graph(N) {
     if (edgeCount < 0) {
       std::cout << "Graph :: Graph: edge count " << edgeCount << " is negative. No edges added."
@@ -108,7 +134,9 @@ public:
     // `neighbours`, and once they are placed where they begin; listStart[N]
     // is the number of cells, so v's ids are always listStart[v] up to
     // listStart[v + 1].
-    const std::unique_ptr<CellIndex[]> listStart(new CellIndex[p_vertexCount + std::size_t{1}]());
+    const auto vertices = static_cast<std::size_t>(p_vertexCount);
+    const std::unique_ptr<CellIndex[]> ownedStarts(new CellIndex[vertices + 1]());
+    CellIndex *const listStart = ownedStarts.get();
     std::int32_t accepted = 0;
     for (std::int64_t i = 0; i < edgeCount; ++i) {
       const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
@@ -123,11 +151,12 @@ public:
     if (accepted == 0)
       return;
     CellIndex cells = 0;
-    for (std::int32_t v = 0; v < p_vertexCount; ++v)
+    for (std::size_t v = 0; v < vertices; ++v)
       listStart[v] = cells += listStart[v];
-    listStart[p_vertexCount] = cells;
+    listStart[vertices] = cells;
     // Each list's ids, head first: addEdge puts the latest cell at the head.
-    const std::unique_ptr<std::int32_t[]> neighbours(new std::int32_t[cells]);
+    const std::unique_ptr<std::int32_t[]> ownedNeighbours(new std::int32_t[cells]);
+    std::int32_t *const neighbours = ownedNeighbours.get();
     for (std::int64_t i = 0; i < edgeCount; ++i) {
       const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
       if (isVertex(v) && isVertex(w)) {
@@ -137,7 +166,7 @@ public:
     }
     // Every cell is linked as soon as it exists, so that a failed
     // allocation leaves ~Graph every cell to free.
-    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
+    for (std::size_t v = 0; v < vertices; ++v) {
       Node **link = &adj[v];
       for (CellIndex at = listStart[v]; at < listStart[v + 1]; ++at, link = &(*link)->next)
         *link = new Node(neighbours[at]);
@@ -155,22 +184,10 @@ public:
     delete[] adj;
   }
 
-  // Frees every cell, vertex 0's list first, each from its head, allocating nothing; every
-  // list is then empty and the edge count 0. With look-ahead on, lists a sample finds scattered
-  // are freed reading ahead: where only their first two cells lie far, those of the lists to
-  // come; else every cell, each told beforehand, by walks over many lists at once, where a
-  // cell freed soon after it lies.
-  void clear(Lookahead lookahead = Lookahead::on) {
-    const FreeAhead ahead =
-        lookahead == Lookahead::on ? sampleLists(*this).freeAhead() : FreeAhead::nothing;
-    if (ahead == FreeAhead::hints)
-      TeardownHints::writeHints(*this);
-    freeEveryCell(ahead);
-  }
-
-  // The head of vid's live list (null when empty); the cells stay the graph's. A bad id is
+  // The head of vid's live list (null when empty); the cells stay the graph's, and whoever
+  // changes them must keep every list ending in null and every id a vertex. A bad id is
   // reported and gives null.
-  const Node *getAdjVertices(std::int32_t vid) const {
+  Node *getAdjVertices(std::int32_t vid) const {
     if (!connected_components_detail::checkVertexId("Graph :: getAdjVertices: vertex ", vid,
                                                     p_vertexCount))
       return nullptr;
@@ -179,7 +196,20 @@ public:
 
   std::int32_t vertexCount() const { return p_vertexCount; }
 
-  std::int32_t edgeCount() const { return p_edgeCount; }
+  // Writes the adjacency report: an empty line, a header, then a line per vertex listing its
+  // cells head first, each id followed by ", ".
+  void printAdj() const {
+    std::cout << std::endl
+              << "Adjacencies: All Vertices and their respective adj lists:" << std::endl;
+    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
+      std::cout << v << ": ";
+      if (adj[v] == nullptr)
+        std::cout << "(no adjacencies for this vertex)";
+      for (const Node *cell = adj[v]; cell != nullptr; cell = cell->next)
+        std::cout << cell->id << ", ";
+      std::cout << std::endl;
+    }
+  }
 
   // Adds edge v-w: a cell for w at the head of v's list, then one for v at w's (a self-loop
   // gives two). A bad id, or an edge count at INT32_MAX, is reported and changes nothing; so
@@ -195,7 +225,7 @@ public:
   }
 
   // Adds one cell for w at the head of v's list; the edge count stays. A bad id is reported
-  // and changes nothing.
+  // and changes nothing; so does a failed allocation, which propagates.
   void addAdj(std::int32_t v, std::int32_t w) {
     const char *prefix = "Graph :: addAdj: vertex ";
     if (!connected_components_detail::checkVertexId(prefix, v, p_vertexCount) ||
@@ -203,6 +233,9 @@ public:
       return;
     pushCell(v, new Node(w));
   }
+
+  // The undirected edges addEdge and the edge-list constructor added since the last clear.
+  std::int32_t edgeCount() const { return p_edgeCount; }
 
   // The number of cells in v's list. A bad id is reported and gives 0; a list of more than
   // INT32_MAX cells is reported and gives -1.
@@ -220,253 +253,23 @@ public:
     return static_cast<std::int32_t>(cells);
   }
 
-  // Writes the adjacency report: an empty line, a header, then a line per vertex listing its
-  // cells head first, each id followed by ", ".
-  void printAdj() const {
-    std::cout << std::endl
-              << "Adjacencies: All Vertices and their respective adj lists:" << std::endl;
-    for (std::int32_t v = 0; v < p_vertexCount; ++v) {
-      std::cout << v << ": ";
-      if (adj[v] == nullptr)
-        std::cout << "(no adjacencies for this vertex)";
-      for (const Node *cell = adj[v]; cell != nullptr; cell = cell->next)
-        std::cout << cell->id << ", ";
-      std::cout << std::endl;
-    }
+  // Frees every cell, vertex 0's list first, each from its head; every list is then empty and
+  // the edge count 0. Allocates nothing and throws nothing; look-ahead changes only the speed.
+  void clear(Lookahead lookahead = Lookahead::on) {
+    const FreeAhead ahead =
+        lookahead == Lookahead::on ? sampleLists().freeAhead() : FreeAhead::nothing;
+    if (ahead == FreeAhead::hints)
+      TeardownHints::writeHints(*this);
+    freeEveryCell(ahead);
   }
 
-  // The seam the labelling reads through, public for ConnectedComponent (and for the tests
-  // and the benchmark, which check and measure it).
-  //
-  // A copy of every list's ids: the first in an array by vertex, the rest in order in runs,
-  // so that a search reads consecutive ids, not scattered cells. Optional: when its memory
-  // cannot be had it holds nothing and is not made(); nothing is thrown. It takes 12 bytes a
-  // vertex, 4 a cell after a list's first and 4 a list of two cells or more, in blocks of
-  // blockBytes(g), of which each of kWalks walks may leave one partly filled. The graph must
-  // not change while it lives.
-  class ListCopy {
-  public:
-    using Cursor = const std::int32_t *;
-
-    explicit ListCopy(const Graph &g)
-        : vertexCount(g.p_vertexCount), blockSlots(blockBytes(g) / sizeof(std::int32_t)) {
-      if (!g.hasCells())
-        return;
-      firsts.reset(new (std::nothrow) std::int32_t[vertexCount]);
-      rests.reset(new (std::nothrow) Cursor[vertexCount]);
-      if (firsts == nullptr || rests == nullptr || !copyLists(g)) {
-        firsts.reset();
-        rests.reset();
-        freeBlocks();
-      }
-    }
-
-    ListCopy(const ListCopy &) = delete;
-    ListCopy &operator=(const ListCopy &) = delete;
-    ~ListCopy() { freeBlocks(); }
-
-    // Whether the copy was made; a graph without cells gets none, its search reading no list.
-    bool made() const { return firsts != nullptr; }
-
-    // `vid`'s first id (negative when its list is empty) and where the copy of the cells after
-    // it begins (null when there are none).
-    connected_components_detail::ListStart<Cursor> start(std::int32_t vid) const {
-      assert(made() && vid >= 0 && vid < vertexCount);
-      return {firsts[vid], rests[vid]};
-    }
-
-    // Where the copy of the cell after `at`, a cell after a list's first, is; null after the
-    // last one.
-    static Cursor next(Cursor at) {
-      ++at;
-      if (*at == kContinued)
-        std::memcpy(&at, at + 1, sizeof at);
-      return *at == kEnd ? nullptr : at;
-    }
-
-    static std::int32_t id(Cursor at) { return *at; }
-
-    // The size of each block of g's copy: a sixteenth of a walk's share of the cells, 1 KiB
-    // to 64 KiB, so that partly filled blocks are a small part of the whole.
-    static std::size_t blockBytes(const Graph &g) {
-      const std::uint64_t cellsGuess =
-          2 * std::uint64_t(g.p_edgeCount) + std::uint64_t(g.p_vertexCount);
-      std::size_t bytes = 1024;
-      while (bytes < 65536 && bytes * 16 * kWalks < cellsGuess * sizeof(std::int32_t))
-        bytes *= 2;
-      return bytes;
-    }
-
-    // Lists copied at once.
-    static constexpr unsigned kWalks = connected_components_detail::kListsAtOnce;
-
-    // Whether a search over a copy of g beats one over g's lists: where g's lists lie
-    // scattered, or where a search would enter a list lying far from the cell naming it once
-    // in 64 cells of the sample.
-    static bool pays(const Graph &g) {
-      const ListSample sample = sampleLists(g);
-      return sample.scattered() ||
-             64 * sample.farHeads * sample.listsWithCells > sample.cells * sample.cells;
-    }
-
-  private:
-    // Ids are vertex ids, never negative, so two negative values can mark:
-    // kEnd ends a list; kContinued says that the run goes on in the block
-    // whose address fills the two slots after it.
-    static constexpr std::int32_t kEnd = -1, kContinued = -2;
-    static constexpr std::size_t kAddressBytes = sizeof(std::int32_t *);
-    static constexpr std::size_t kLinkSlots = 1 + kAddressBytes / sizeof(std::int32_t);
-
-    // Where a walk writes: its newest block and the slots used in it.
-    struct Run {
-      std::int32_t *block = nullptr;
-      std::size_t used = 0;
-    };
-
-    // Invariant: each walk's blocks form a chain from firstBlock[w]; a
-    // block's last kLinkSlots slots hold kContinued and the next block's
-    // address, or kEnd in the last block of a chain. When made(),
-    // firsts[v] is v's first id (kEnd for an empty list) and rests[v] is
-    // where the rest of its ids lie, in list order and ended by kEnd (null
-    // for a list of one cell or none).
-    const std::int32_t vertexCount;
-    const std::size_t blockSlots;
-    std::unique_ptr<std::int32_t[]> firsts;
-    std::unique_ptr<Cursor[]> rests;
-    std::int32_t *firstBlock[kWalks] = {};
-
-    std::size_t linkAt() const { return blockSlots - kLinkSlots; }
-
-    // Appends `value` to walk w's run; returns where it lies, or null when
-    // a block was needed and could not be had.
-    std::int32_t *append(unsigned w, Run &run, std::int32_t value) {
-      if (run.block == nullptr || run.used == linkAt()) {
-        auto *block = new (std::nothrow) std::int32_t[blockSlots];
-        if (block == nullptr)
-          return nullptr;
-        block[linkAt()] = kEnd;
-        if (run.block == nullptr) {
-          firstBlock[w] = block;
-        } else {
-          run.block[linkAt()] = kContinued;
-          std::memcpy(run.block + linkAt() + 1, &block, sizeof block);
-        }
-        run = {block, 0};
-      }
-      run.block[run.used] = value;
-      return run.block + run.used++;
-    }
-
-    // Copies, into walk w's run, the cells after `cell` that lie right
-    // after one another, which come from the caches, moving `cell` to the
-    // last one copied. Returns false when a block could not be had.
-    bool copyNearCells(unsigned w, Run &run, const Node *&cell) {
-      for (; cell->next != nullptr && liesJustAfter(cell, cell->next); cell = cell->next)
-        if (append(w, run, cell->next->id) == nullptr)
-          return false;
-      return true;
-    }
-
-    // kWalks walks copy lists in turn, each prefetching the next cell that
-    // lies far before the others take their turns, so that the misses of
-    // kWalks lists overlap; cells lying just after the one before, a list's
-    // second after its head too, are copied on in the same turn, and so is
-    // the next list no walk has taken when its head lies just after the last
-    // cell copied. Returns false when a block could not be had.
-    bool copyLists(const Graph &g) {
-      struct Walk {
-        const Node *at = nullptr; // the next cell to copy; null when idle
-        std::int32_t vertex = 0;  // whose list
-        bool atHead = false;      // whether `at` is its first cell
-        Run run;
-      };
-      Walk walks[kWalks];
-      std::int32_t nextList = 0;
-      unsigned busy = 0; // walks not idle
-      // Empty lists need no walk: they are marked as they are reached, so that the walks take
-      // the lists with cells in turn and the next to take follows the last one taken.
-      const auto passEmptyLists = [&] {
-        for (; nextList < vertexCount && g.adj[nextList] == nullptr; ++nextList) {
-          firsts[nextList] = kEnd;
-          rests[nextList] = nullptr;
-        }
-      };
-      const auto take = [&](Walk &walk) {
-        walk.vertex = nextList++;
-        walk.at = g.adj[walk.vertex];
-        walk.atHead = true;
-        rests[walk.vertex] = nullptr;
-      };
-      // A walk that has just read `last`, its list's last cell, takes the next list on where
-      // that list's head lies right after it, at hand; returns whether it did.
-      const auto takeListAtHand = [&](Walk &walk, const Node *last) {
-        passEmptyLists();
-        if (nextList == vertexCount || !liesJustAfter(last, g.adj[nextList]))
-          return false;
-        take(walk);
-        return true;
-      };
-      for (unsigned w = 0; nextList < vertexCount || busy > 0; w = (w + 1) % kWalks) {
-        Walk &walk = walks[w];
-        if (walk.at == nullptr) {
-          passEmptyLists();
-          if (nextList == vertexCount)
-            continue;
-          take(walk);
-          connected_components_detail::prefetchLine(walk.at);
-          ++busy;
-          continue;
-        }
-        for (const Node *cell = walk.at;;) {
-          if (walk.atHead) {
-            firsts[walk.vertex] = cell->id;
-            walk.atHead = false;
-            walk.at = cell->next;
-            if (walk.at != nullptr && !liesJustAfter(cell, walk.at)) {
-              connected_components_detail::prefetchLine(walk.at);
-              break;
-            }
-          }
-          if (walk.at != nullptr) {
-            cell = walk.at;
-            const std::int32_t *copied = append(w, walk.run, cell->id);
-            if (copied == nullptr)
-              return false;
-            if (rests[walk.vertex] == nullptr)
-              rests[walk.vertex] = copied;
-            if (!copyNearCells(w, walk.run, cell))
-              return false;
-            walk.at = cell->next;
-            if (walk.at != nullptr) {
-              connected_components_detail::prefetchLine(walk.at);
-              break;
-            }
-            if (append(w, walk.run, kEnd) == nullptr)
-              return false;
-          }
-          if (!takeListAtHand(walk, cell)) {
-            walk.at = nullptr;
-            --busy;
-            break;
-          }
-          cell = walk.at;
-        }
-      }
-      return true;
-    }
-
-    void freeBlocks() {
-      for (std::int32_t *&block : firstBlock) {
-        while (block != nullptr) {
-          std::int32_t *following = nullptr;
-          if (block[linkAt()] == kContinued)
-            std::memcpy(&following, block + linkAt() + 1, sizeof following);
-          delete[] block;
-          block = following;
-        }
-      }
-    }
-  };
+  // Whether following the lists where they lie would wait on memory: a sample of them finds
+  // many cells far from the next cell of their list, or from the head of the list they name.
+  // Reads at most 65,536 cells and changes nothing.
+  bool cellsLieScattered() const {
+    const ListSample sample = sampleLists();
+    return sample.scattered() || sample.headsLieFar();
+  }
 
 private:
   // Invariants: adj holds p_vertexCount heads, null for an empty list; every
@@ -483,54 +286,6 @@ private:
   static_assert(2u * INT32_MAX <= UINT32_MAX, "CellIndex holds every cell of a graph");
 
   bool isVertex(std::int32_t vid) const { return vid >= 0 && vid < p_vertexCount; }
-
-  // What a teardown reads ahead of its frees: nothing, the first two cells of the lists to
-  // come, or every cell, found through hints written beforehand.
-  enum class FreeAhead { nothing, heads, hints };
-
-  // What up to 1,024 cells of each of 64 lists spread over the vertices show of where the
-  // cells lie: how many lie far (over 4 KiB) from the next cell of their list, how many of
-  // those from a list's second cell on, and how many from the head of the list they name.
-  // Reading stops once the lists are plainly scattered throughout.
-  struct ListSample {
-    std::int64_t cells = 0, listsWithCells = 0, farNext = 0, farAfterSecond = 0, farHeads = 0;
-    // More than 1 in 16 cells lie far from the next: following a list misses the caches.
-    bool scattered() const { return 16 * farNext > cells; }
-    // Reading the lists' first two cells ahead suffices unless the rest lie scattered too.
-    FreeAhead freeAhead() const {
-      if (!scattered())
-        return FreeAhead::nothing;
-      return 16 * farAfterSecond > cells ? FreeAhead::hints : FreeAhead::heads;
-    }
-  };
-  static ListSample sampleLists(const Graph &g) {
-    constexpr std::int64_t kLists = 64, kCellsEach = 1024, kFar = 4096;
-    const auto far = [](const Node *a, const Node *b) { return bytesApart(a, b) > kFar; };
-    const std::int64_t lists = std::min<std::int64_t>(kLists, g.p_vertexCount);
-    ListSample sample;
-    for (std::int64_t i = 0; i < lists; ++i) {
-      const Node *cell = g.adj[i * g.p_vertexCount / lists];
-      sample.listsWithCells += cell != nullptr;
-      for (std::int64_t k = 0; cell != nullptr && k < kCellsEach; cell = cell->next, ++k) {
-        ++sample.cells;
-        const bool farFromNext = cell->next != nullptr && far(cell, cell->next);
-        sample.farNext += farFromNext;
-        sample.farAfterSecond += k > 0 && farFromNext;
-        const Node *head = g.adj[cell->id];
-        sample.farHeads += head != nullptr && far(cell, head);
-      }
-      if (sample.cells >= kCellsEach && sample.freeAhead() == FreeAhead::hints)
-        break;
-    }
-    return sample;
-  }
-
-  bool hasCells() const {
-    for (std::int32_t v = 0; v < p_vertexCount; ++v)
-      if (adj[v] != nullptr)
-        return true;
-    return false;
-  }
 
   // Links `cell`, which no list holds, in at the head of vertex `v`'s list.
   void pushCell(std::int32_t v, Node *cell) {
@@ -557,18 +312,6 @@ private:
                 << std::endl;
   }
 
-  // Whether `b` lies past `a` within two cache lines: then reading `b` right after `a` finds it
-  // in the caches, or on its way there, brought by the processor's reading ahead. Lists built by
-  // pushing at their heads run backwards through memory, which it does not read ahead.
-  static bool liesJustAfter(const Node *a, const Node *b) {
-    return std::less<const Node *>()(a, b) && bytesApart(a, b) <= 128;
-  }
-
-  static std::uintptr_t bytesApart(const Node *a, const Node *b) {
-    const auto from = reinterpret_cast<std::uintptr_t>(a), to = reinterpret_cast<std::uintptr_t>(b);
-    return from > to ? from - to : to - from;
-  }
-
   // Empties the first list with cells from vertex v on, moving v to it;
   // returns its head, or null (v = p_vertexCount) when there is none.
   Node *takeNextList(std::int32_t &v) {
@@ -581,9 +324,12 @@ private:
     return head;
   }
 
+  // What a teardown reads ahead of its frees: nothing, the first two cells of the lists to
+  // come, or every cell, found through hints written beforehand.
+  enum class FreeAhead { nothing, heads, hints };
+
   // Frees the lists in order, each from its head, reading `ahead`. With hints, every cell's
-  // id holds what TeardownHints wrote, and the cell it points to is prefetched before the
-  // cell goes.
+  // id holds what TeardownHints wrote.
   void freeEveryCell(FreeAhead ahead) {
     std::int32_t v = 0;
     for (Node *cell = takeNextList(v); cell != nullptr;) {
@@ -602,10 +348,70 @@ private:
     p_edgeCount = 0;
   }
 
+  // The speed machinery: none of it changes a result.
+
+  // What up to kCellsEach cells of each of kLists lists spread over the vertices show of where
+  // the cells lie (docs/performance.md, "The sample").
+  struct ListSample {
+    // Enough lists, spread evenly, to meet each kind a graph has.
+    static constexpr std::int64_t kLists = 64;
+    // Enough of a long list to see how it runs; the sample reads at most 65,536 cells.
+    static constexpr std::int64_t kCellsEach = 1024;
+    // Cells further apart than a page share no line and rarely a page-table entry.
+    static constexpr std::uintptr_t kFarBytes = 4096;
+    // Past 1 in 16 cells far from the next, following a list waits on memory often enough that
+    // reading ahead pays for its own pass.
+    static constexpr std::int64_t kScatteredOneIn = 16;
+    // A search enters a list at each cell naming a vertex not yet entered; a copy pays once
+    // those lists' heads lie far more often than once in this many cells of an average list.
+    static constexpr std::int64_t kFarHeadsOneIn = 64;
+
+    std::int64_t cells = 0, listsWithCells = 0;
+    std::int64_t farNext = 0;        // cells lying far from the next cell of their list
+    std::int64_t farAfterSecond = 0; // of those, the ones from a list's second cell on
+    std::int64_t farHeads = 0;       // cells lying far from the head of the list they name
+
+    bool scattered() const { return kScatteredOneIn * farNext > cells; }
+    bool headsLieFar() const { return kFarHeadsOneIn * farHeads * listsWithCells > cells * cells; }
+    // Reading the lists' first two cells ahead suffices unless the rest lie scattered too.
+    FreeAhead freeAhead() const {
+      if (!scattered())
+        return FreeAhead::nothing;
+      return kScatteredOneIn * farAfterSecond > cells ? FreeAhead::hints : FreeAhead::heads;
+    }
+  };
+
+  // Reads the sample; stops once the lists are plainly scattered throughout.
+  ListSample sampleLists() const {
+    const auto far = [](const Node *a, const Node *b) {
+      return connected_components_detail::bytesApart(a, b) > ListSample::kFarBytes;
+    };
+    const std::int64_t lists = std::min<std::int64_t>(ListSample::kLists, p_vertexCount);
+    ListSample sample;
+    for (std::int64_t i = 0; i < lists; ++i) {
+      const Node *cell = adj[i * p_vertexCount / lists];
+      sample.listsWithCells += cell != nullptr;
+      for (std::int64_t k = 0; cell != nullptr && k < ListSample::kCellsEach;
+           cell = cell->next, ++k) {
+        ++sample.cells;
+        const bool farFromNext = cell->next != nullptr && far(cell, cell->next);
+        sample.farNext += farFromNext;
+        sample.farAfterSecond += k > 0 && farFromNext;
+        const Node *head = adj[cell->id];
+        sample.farHeads += head != nullptr && far(cell, head);
+      }
+      if (sample.cells >= ListSample::kCellsEach && sample.freeAhead() == FreeAhead::hints)
+        break;
+    }
+    return sample;
+  }
+
   // As the frees reach vertex v's list: prefetches the head of the list kHeadsAhead vertices
   // on, and the second cell of the one half as far on, whose head was prefetched before. Lists
-  // of one or two cells, freed right after one another, then find every cell on its way.
+  // of one or two cells, freed right after one another, then find every cell on its way
+  // (docs/performance.md, "Reading the heads ahead").
   [[gnu::always_inline]] void prefetchListsAhead(std::int32_t v) const {
+    // As many lists ahead as frees go by while a head comes from memory.
     constexpr std::int32_t kHeadsAhead = 16;
     if (v < p_vertexCount - kHeadsAhead)
       connected_components_detail::prefetchLine(adj[v + kHeadsAhead], true);
@@ -614,38 +420,67 @@ private:
   }
 
   // Following a scattered list is a chain of cache misses, one cell at a time. Before such
-  // lists are freed, kWalks walks run over them at once, each over a chunk of kChunkLists
-  // consecutive vertices and then the next chunk no walk has taken, and write into each
-  // cell's id, dead by then, where the cell freed kHintDistance cells after it in its chunk
-  // lies. The frees then prefetch far enough ahead that the misses of many cells overlap.
-  // Chunks handed out in turn keep the walks busy where the longest lists lie together.
-  // Allocates nothing.
+  // lists are freed, walks over many lists at once write into each cell's id, dead by then,
+  // where the cell freed kHintDistance cells after it lies, so that the frees prefetch far
+  // enough ahead for the misses of many cells to overlap. Allocates nothing
+  // (docs/performance.md, "The hint pass").
   class TeardownHints {
-    static constexpr unsigned kWalks = connected_components_detail::kListsAtOnce;
+  public:
+    // Gives every cell of g its hint, or 0, in place of its id: only for a graph whose cells
+    // are freed next. The lists' links stay as they are.
+    static void writeHints(Graph &g) {
+      TeardownHints hints(g);
+      Walk walks[connected_components_detail::kListsAtOnce];
+      connected_components_detail::walkInTurn(
+          walks, [&](Walk &walk) { return hints.takeChunk(walk); },
+          [&](Walk &walk) { return hints.step(walk); });
+    }
+
+    // Prefetches the cell `cell`'s hint names, and the word past it that the allocator's free
+    // reads; nothing when it holds none. Only prefetched, so never a fault.
+    [[gnu::always_inline]] static void prefetchHinted(const Node *cell) {
+      // glibc's free reads the size word of the chunk after the one it frees.
+      constexpr std::uintptr_t kSizeWordPast = sizeof(Node) + 8;
+      if (cell->id == 0)
+        return;
+      const std::uintptr_t target = reinterpret_cast<std::uintptr_t>(cell) +
+                                    static_cast<std::uintptr_t>(std::intptr_t{cell->id}) * kStep;
+      // NOLINTBEGIN(performance-no-int-to-ptr)
+      connected_components_detail::prefetchLine(reinterpret_cast<const void *>(target), true);
+      connected_components_detail::prefetchLine(
+          reinterpret_cast<const void *>(target + kSizeWordPast), true);
+      // NOLINTEND(performance-no-int-to-ptr)
+    }
+
+  private:
+    // A walk's share of the lists at a time: consecutive vertices, so that its frees come in
+    // order, and small enough that walks handed chunks in turn stay busy where the longest
+    // lists lie together.
     static constexpr std::int32_t kChunkLists = 256;
+    // Frees between a cell's prefetch and its free: as many as go by while it comes from memory.
     static constexpr unsigned kHintDistance = 16;
     // An id holds a hint as the distance to the cell it names, in steps of alignof(Node), by
     // which any two cells' addresses differ; 0 when there is none.
     static constexpr std::uintptr_t kStep = alignof(Node);
 
-    // Invariant: `at`, when not null, is a cell of vertex's list, vertex < chunkEnd; trail[i %
-    // kHintDistance] is the chunk's i-th cell for the last kHintDistance values of i up to
-    // `steps`, and every cell of the chunk before those holds its hint.
+    // Invariant: `at` is a cell of vertex's list, vertex < chunkEnd; trail[i % kHintDistance] is
+    // the chunk's i-th cell for the last kHintDistance values of i up to `steps`, and every cell
+    // of the chunk before those holds its hint.
     struct Walk {
       std::int32_t vertex = 0, chunkEnd = 0;
-      Node *at = nullptr; // the cell reached; null when idle
+      Node *at = nullptr;
       std::uint64_t steps = 0;
       Node *trail[kHintDistance] = {};
     };
     Node *const *heads;
     const std::int32_t vertexCount;
-    std::int32_t nextChunk = 0;
+    std::int32_t nextChunk = 0; // the first vertex no walk has taken
 
     explicit TeardownHints(const Graph &g) : heads(g.adj), vertexCount(g.p_vertexCount) {}
 
     // Stores in `cell`'s id where `target` lies, or 0 when that does not fit.
     static void writeHint(Node *cell, const Node *target) {
-      const std::uintptr_t steps = bytesApart(cell, target) / kStep;
+      const std::uintptr_t steps = connected_components_detail::bytesApart(cell, target) / kStep;
       const bool ahead = std::less<const Node *>()(cell, target);
       if (steps > INT32_MAX)
         cell->id = 0;
@@ -681,12 +516,11 @@ private:
           return true;
         }
       }
-      walk.at = nullptr;
       return false;
     }
 
     // Moves `walk` one cell on in its chunk, hinting the cell kHintDistance back; at the end of
-    // the chunk, its last cells get 0 and it takes the next chunk. False once it is idle.
+    // the chunk its last cells get 0, and it returns false.
     bool step(Walk &walk) {
       Node *reached = walk.at->next;
       if (reached == nullptr) {
@@ -697,7 +531,7 @@ private:
         const std::uint64_t unhinted = std::min<std::uint64_t>(walk.steps + 1, kHintDistance);
         for (std::uint64_t i = walk.steps + 1 - unhinted; i <= walk.steps; ++i)
           walk.trail[i % kHintDistance]->id = 0;
-        return takeChunk(walk);
+        return false;
       }
       ++walk.steps;
       Node *&slot = walk.trail[walk.steps % kHintDistance];
@@ -708,35 +542,6 @@ private:
       connected_components_detail::prefetchLine(reached, true);
       return true;
     }
-
-  public:
-    // Gives every cell of g its hint, or 0, in place of its id: only for a graph whose cells
-    // are freed next. The lists' links stay as they are.
-    static void writeHints(Graph &g) {
-      TeardownHints hints(g);
-      Walk walks[kWalks];
-      unsigned busy = 0;
-      for (Walk &walk : walks)
-        busy += hints.takeChunk(walk);
-      while (busy > 0)
-        for (Walk &walk : walks)
-          if (walk.at != nullptr && !hints.step(walk))
-            --busy;
-    }
-
-    // Prefetches the cell `cell`'s hint names, and the block-size word glibc's free reads
-    // past it; nothing when it holds none. Only prefetched, so never a fault.
-    [[gnu::always_inline]] static void prefetchHinted(const Node *cell) {
-      if (cell->id == 0)
-        return;
-      const std::uintptr_t target = reinterpret_cast<std::uintptr_t>(cell) +
-                                    static_cast<std::uintptr_t>(std::intptr_t{cell->id}) * kStep;
-      // NOLINTBEGIN(performance-no-int-to-ptr)
-      connected_components_detail::prefetchLine(reinterpret_cast<const void *>(target), true);
-      connected_components_detail::prefetchLine(
-          reinterpret_cast<const void *>(target + sizeof(Node) + 8), true);
-      // NOLINTEND(performance-no-int-to-ptr)
-    }
   };
 };
 
@@ -745,8 +550,9 @@ private:
 class ConnectedComponent {
 public:
   // Labels every vertex of g, which must outlive this object; a null g is reported and taken
-  // as no vertices. With look-ahead on, the search reads a Graph::ListCopy where one pays and
-  // can be had. Keeps 5 bytes a vertex; failing those or the stack (8 a vertex) propagates.
+  // as no vertices. Keeps 5 bytes a vertex and searches on a stack of 8; failing those
+  // propagates, changing nothing. With look-ahead on it may also copy the lists, where that
+  // pays and the memory can be had, and labels the same without the copy otherwise.
   ConnectedComponent(Graph *g, bool debug, Graph::Lookahead lookahead = Graph::Lookahead::on)
       : N(0), wasVisited(nullptr), componentCount(0), compId(nullptr), graph(g) {
     if (g == nullptr)
@@ -754,15 +560,24 @@ public:
                 << std::endl;
     else
       N = g->vertexCount();
-    // Owned here until the labelling is done, so that a failure frees them.
-    std::unique_ptr<bool[]> visited(new bool[N]);
-    std::unique_ptr<std::int32_t[]> ids(new std::int32_t[N]);
+    // Owned here until the labelling is done, so that a failure frees them. Everything the
+    // labelling needs is had before the copy, which may do without.
+    std::unique_ptr<bool[]> visited(new bool[static_cast<std::size_t>(N)]);
+    std::unique_ptr<std::int32_t[]> ids(new std::int32_t[static_cast<std::size_t>(N)]);
+    const std::unique_ptr<Level[]> stack(new Level[static_cast<std::size_t>(N)]);
     wasVisited = visited.get();
     compId = ids.get();
     init();
-    if (lookahead == Graph::Lookahead::off || N == 0 || !Graph::ListCopy::pays(*graph) ||
-        !labelOverACopy(debug))
-      labelEveryVertex(GraphLists{graph}, debug);
+    bool labelled = false;
+    if (lookahead == Graph::Lookahead::on && N > 0 && graph->cellsLieScattered()) {
+      const ListCopy copy(*graph, N);
+      if (copy.made()) {
+        labelEveryVertex(copy, stack.get(), debug);
+        labelled = true;
+      }
+    }
+    if (!labelled)
+      labelEveryVertex(GraphLists{graph}, stack.get(), debug);
     visited.release();
     ids.release();
   }
@@ -803,7 +618,7 @@ public:
                 << ". Abort." << std::endl;
       return;
     }
-    const std::unique_ptr<GraphLists::Cursor[]> stack(new GraphLists::Cursor[N]);
+    const std::unique_ptr<Level[]> stack(new Level[static_cast<std::size_t>(N)]);
     search(GraphLists{g}, vid, stack.get());
   }
 
@@ -859,11 +674,22 @@ private:
     std::cout << "dfs(): checking components for vid = " << vid << std::endl;
   }
 
+  // One level of the search's stack: a cursor into the lists searched, of whichever kind.
+  using Level = const void *;
+
+  // Where a search finds a vertex's list: its first id, negative when the list is empty, and
+  // a cursor to the cells after the first, null when there are none. A search looks at the
+  // first at once and comes back for the rest.
+  template <class Cursor> struct ListStart {
+    std::int32_t first;
+    Cursor rest;
+  };
+
   // The graph's own lists, read where they lie; a cursor is a cell.
   struct GraphLists {
     const Graph *graph; // at most N vertices; null only when N is 0, never read then
     using Cursor = const Node *;
-    connected_components_detail::ListStart<Cursor> start(std::int32_t vid) const {
+    ListStart<Cursor> start(std::int32_t vid) const {
       const Node *head = graph->getAdjVertices(vid);
       if (head == nullptr)
         return {-1, nullptr};
@@ -873,28 +699,14 @@ private:
     static std::int32_t id(Cursor cell) { return cell->id; }
   };
 
-  // Labels every vertex over a Graph::ListCopy of the graph's lists and
-  // returns true; returns false, having changed nothing, when no copy can be
-  // had.
-  bool labelOverACopy(bool debug) {
-    const Graph::ListCopy copy(*graph);
-    if (!copy.made())
-      return false;
-    labelEveryVertex(copy, debug);
-    return true;
-  }
-
-  // Searches from every vertex not yet reached, in increasing order, one
-  // component each, over `lists`: the graph's own, or a Graph::ListCopy.
-  template <class Lists> void labelEveryVertex(const Lists &lists, bool debug) {
-    // For each vertex entered whose list still has cells to look at, the
-    // next of them; its levels are distinct vertices, so N are enough.
-    const std::unique_ptr<typename Lists::Cursor[]> stack(new typename Lists::Cursor[N]);
+  // Searches from every vertex not yet reached, in increasing order, one component each, over
+  // `lists`: the graph's own, or a copy. The stack has N levels.
+  template <class Lists> void labelEveryVertex(const Lists &lists, Level *stack, bool debug) {
     for (std::int32_t vid = 0; vid < N; ++vid) {
       if (!wasVisited[vid]) {
         if (debug)
           traceRoot(vid);
-        search(lists, vid, stack.get());
+        search(lists, vid, stack);
         ++componentCount;
       }
     }
@@ -907,19 +719,17 @@ private:
     compId[vid] = componentCount;
   }
 
-  // The search from vid over the lists of a graph of at most N vertices, on
-  // a stack of N levels. Cells are followed in list order, each to its full
-  // depth before the next, as a recursive search would: a vertex entered
-  // looks at its first cell at once and leaves the rest of its list on the
-  // stack, to come back to once that neighbour is done.
-  template <class Lists>
-  void search(const Lists &lists, std::int32_t vid, typename Lists::Cursor *stack) {
+  // The search from vid over the lists of a graph of at most N vertices, on a stack of N
+  // levels. Cells are followed in list order, each to its full depth before the next, as a
+  // recursive search would: a vertex entered looks at its first cell at once and leaves the
+  // rest of its list on the stack, to come back to once that neighbour is done. Its levels are
+  // distinct vertices, so N are enough.
+  template <class Lists> void search(const Lists &lists, std::int32_t vid, Level *stack) {
     assert(vid >= 0 && vid < N && stack != nullptr);
     std::int32_t depth = 0;
     for (std::int32_t entering = vid; entering >= 0;) {
       enter(entering);
-      const connected_components_detail::ListStart<typename Lists::Cursor> list =
-          lists.start(entering);
+      const ListStart<typename Lists::Cursor> list = lists.start(entering);
       if (list.rest != nullptr) {
         assert(depth < N);
         stack[depth++] = list.rest;
@@ -931,18 +741,17 @@ private:
     }
   }
 
-  // Looks at the deepest level's cells in order until one names a vertex not
-  // yet entered, which it returns with the level moved past that cell; a
-  // level whose cells are all looked at is finished. -1 once none is left.
-  // The cursor stays in a local while a level is read and goes back to the
-  // stack only when the search leaves the level.
+  // Looks at the deepest level's cells in order until one names a vertex not yet entered,
+  // which it returns with the level moved past that cell; a level whose cells are all looked
+  // at is finished. -1 once none is left. The cursor stays in a local while a level is read
+  // and goes back to the stack only when the search leaves the level.
   template <class Lists>
-  std::int32_t nextToEnter(const Lists &lists, typename Lists::Cursor *stack,
-                           std::int32_t &depth) const {
+  std::int32_t nextToEnter(const Lists &lists, Level *stack, std::int32_t &depth) const {
+    using Cursor = typename Lists::Cursor;
     while (depth > 0) {
-      for (typename Lists::Cursor at = stack[depth - 1];;) {
+      for (Cursor at = static_cast<Cursor>(stack[depth - 1]);;) {
         const std::int32_t neighbour = Lists::id(at);
-        const typename Lists::Cursor rest = lists.next(at);
+        const Cursor rest = lists.next(at);
         if (!wasVisited[neighbour]) {
           if (rest != nullptr)
             stack[depth - 1] = rest;
@@ -959,6 +768,267 @@ private:
     }
     return -1;
   }
+
+  // The speed machinery: none of it changes a result.
+
+  // Ids appended in order to a chain of blocks it owns, for a reader to follow from any slot
+  // with following(). Invariant: every block but the last is full up to its last kLinkSlots
+  // slots, which hold kContinued and the next block's address; each block has
+  // blockSlots(slots of the blocks before it) slots.
+  class BlockChain {
+  public:
+    BlockChain() = default;
+    BlockChain(const BlockChain &) = delete;
+    BlockChain &operator=(const BlockChain &) = delete;
+    ~BlockChain() {
+      std::size_t before = 0;
+      for (std::int32_t *block = first; block != nullptr;) {
+        const std::size_t slots = blockSlots(before);
+        std::int32_t *following = nullptr;
+        if (block != last)
+          std::memcpy(&following, block + slots - kLinkSlots + 1, sizeof following);
+        delete[] block;
+        before += slots;
+        block = following;
+      }
+    }
+
+    // Appends a non-negative id, or a negative marker that no id can be, and returns where it
+    // lies; null, changing nothing, when a new block is needed and cannot be had.
+    std::int32_t *append(std::int32_t value) {
+      if (last == nullptr || used == lastSlots - kLinkSlots) {
+        const std::size_t slots = blockSlots(slotsBefore + lastSlots);
+        auto *block = new (std::nothrow) std::int32_t[slots];
+        if (block == nullptr)
+          return nullptr;
+        if (last == nullptr) {
+          first = block;
+        } else {
+          last[lastSlots - kLinkSlots] = kContinued;
+          std::memcpy(last + lastSlots - kLinkSlots + 1, &block, sizeof block);
+          slotsBefore += lastSlots;
+        }
+        last = block;
+        lastSlots = slots;
+        used = 0;
+      }
+      last[used] = value;
+      return last + used++;
+    }
+
+    // The slot appended after the one at `at`.
+    static const std::int32_t *following(const std::int32_t *at) {
+      ++at;
+      if (*at == kContinued)
+        std::memcpy(&at, at + 1, sizeof at);
+      return at;
+    }
+
+  private:
+    static constexpr std::int32_t kContinued = -2;
+    static constexpr std::size_t kAddressBytes = sizeof(std::int32_t *);
+    static constexpr std::size_t kLinkSlots = 1 + kAddressBytes / sizeof(std::int32_t);
+    // A block holds a sixteenth of the slots of the blocks before it, so that the last one,
+    // partly filled, wastes at most that share; 1 KiB to 64 KiB, few allocations for a large
+    // copy and none a large one from the system (docs/performance.md, "The copy").
+    static std::size_t blockSlots(std::size_t slotsBefore) {
+      constexpr std::size_t kFewest = 1024 / sizeof(std::int32_t);
+      constexpr std::size_t kMost = 65536 / sizeof(std::int32_t);
+      return std::min(std::max(slotsBefore / 16, kFewest), kMost);
+    }
+
+    std::int32_t *first = nullptr, *last = nullptr; // null while empty
+    std::size_t used = 0;                           // slots of `last` appended to
+    std::size_t lastSlots = 0;                      // slots of `last`, its link's included
+    std::size_t slotsBefore = 0;                    // slots of the blocks before `last`
+  };
+
+  // A copy of every list's ids, for a search to read consecutive ids in place of scattered
+  // cells: each list's first id in an array by vertex, the rest in order in chains of blocks.
+  // Optional: when its memory cannot be had it is not made() and holds nothing; nothing is
+  // thrown. The graph must not change while it lives (docs/performance.md, "The copy").
+  class ListCopy {
+  public:
+    using Cursor = const std::int32_t *;
+
+    // Copies the lists of g's first `vertices` vertices, reading each head once through
+    // getAdjVertices.
+    ListCopy(const Graph &g, std::int32_t vertices)
+        : vertexCount(vertices), source(&g),
+          firsts(new (std::nothrow) std::int32_t[static_cast<std::size_t>(vertices)]),
+          rests(new (std::nothrow) Cursor[static_cast<std::size_t>(vertices)]) {
+      if (firsts == nullptr || rests == nullptr || !copyLists()) {
+        firsts.reset();
+        rests.reset();
+      }
+    }
+
+    bool made() const { return firsts != nullptr; }
+
+    // `vid`'s first id (negative when its list is empty) and where the copy of the cells after
+    // it begins (null when there are none).
+    ListStart<Cursor> start(std::int32_t vid) const {
+      assert(made() && vid >= 0 && vid < vertexCount);
+      return {firstOf(vid), restOf(vid)};
+    }
+
+    // Where the copy of the cell after `at`, a cell after a list's first, is; null after the
+    // last one.
+    static Cursor next(Cursor at) {
+      at = BlockChain::following(at);
+      return *at == kEnd ? nullptr : at;
+    }
+
+    static std::int32_t id(Cursor at) { return *at; }
+
+  private:
+    // Ends each list's run, and stands for an empty list's first id.
+    static constexpr std::int32_t kEnd = -1;
+
+    // Where one of the walks copying at once is: the next cell to copy, whose list, and
+    // whether that cell is its head.
+    struct Walk {
+      const Node *at = nullptr;
+      std::int32_t vertex = 0;
+      bool atHead = false;
+      BlockChain *chain = nullptr;
+    };
+
+    // Invariant, once made(): firsts[v] is v's first id, or kEnd, and rests[v] is where the
+    // rest of its ids lie in a chain, in list order and ended by kEnd (null for a list of one
+    // cell or none).
+    const std::int32_t vertexCount;
+    const Graph *source;
+    std::unique_ptr<std::int32_t[]> firsts;
+    std::unique_ptr<Cursor[]> rests;
+    BlockChain chains[connected_components_detail::kListsAtOnce]; // a walk each
+    // While copying: the first list no walk has taken, its head, and whether a block failed.
+    std::int32_t nextList = 0;
+    const Node *nextHead = nullptr;
+    bool failed = false;
+
+    // The walks copy the lists in turn, each prefetching the next cell that lies far before
+    // the others take their turns. Returns false when a block could not be had.
+    bool copyLists() {
+      nextHead = vertexCount > 0 ? source->getAdjVertices(0) : nullptr;
+      Walk walks[connected_components_detail::kListsAtOnce];
+      for (unsigned w = 0; w < connected_components_detail::kListsAtOnce; ++w)
+        walks[w].chain = &chains[w];
+      connected_components_detail::walkInTurn(
+          walks, [this](Walk &walk) { return takeNextList(walk); },
+          [this](Walk &walk) { return copyTurn(walk); });
+      return !failed;
+    }
+
+    // Moves to the next list no walk has taken, reading its head.
+    void passList() {
+      ++nextList;
+      nextHead = nextList < vertexCount ? source->getAdjVertices(nextList) : nullptr;
+    }
+
+    // Empty lists need no walk: they are marked as they are reached, so that the walks take
+    // the lists with cells in turn and the next to take follows the last one taken.
+    void passEmptyLists() {
+      for (; nextList < vertexCount && nextHead == nullptr; passList()) {
+        firstOf(nextList) = kEnd;
+        restOf(nextList) = nullptr;
+      }
+    }
+
+    // Gives `walk` the next list no walk has taken, at its head.
+    void take(Walk &walk) {
+      walk.vertex = nextList;
+      walk.at = nextHead;
+      walk.atHead = true;
+      restOf(walk.vertex) = nullptr;
+      passList();
+    }
+
+    // An idle walk takes the next list with cells and prefetches its head; false when none is
+    // left, or a block failed.
+    bool takeNextList(Walk &walk) {
+      passEmptyLists();
+      if (failed || nextList == vertexCount)
+        return false;
+      take(walk);
+      connected_components_detail::prefetchLine(walk.at);
+      return true;
+    }
+
+    // A walk that has just read `last`, its list's last cell, takes the next list on where
+    // that list's head lies right after it, at hand; returns whether it did.
+    bool takeListAtHand(Walk &walk, const Node *last) {
+      passEmptyLists();
+      if (nextList == vertexCount || !liesJustAfter(last, nextHead))
+        return false;
+      take(walk);
+      return true;
+    }
+
+    // One turn of `walk`: copies its cell and those lying just after it, a list's second after
+    // its head too, and the lists at hand after its own; prefetches the next cell that lies
+    // far and returns true, or false once the walk is idle (or a block failed).
+    bool copyTurn(Walk &walk) {
+      if (failed)
+        return false;
+      for (const Node *cell = walk.at;;) {
+        if (walk.atHead) {
+          firstOf(walk.vertex) = cell->id;
+          walk.atHead = false;
+          walk.at = cell->next;
+          if (walk.at != nullptr && !liesJustAfter(cell, walk.at)) {
+            connected_components_detail::prefetchLine(walk.at);
+            return true;
+          }
+        }
+        if (walk.at != nullptr) {
+          cell = walk.at;
+          const std::int32_t *copied = walk.chain->append(cell->id);
+          if (copied == nullptr || !copyNearCells(*walk.chain, cell))
+            return fail();
+          if (restOf(walk.vertex) == nullptr)
+            restOf(walk.vertex) = copied;
+          walk.at = cell->next;
+          if (walk.at != nullptr) {
+            connected_components_detail::prefetchLine(walk.at);
+            return true;
+          }
+          if (walk.chain->append(kEnd) == nullptr)
+            return fail();
+        }
+        if (!takeListAtHand(walk, cell))
+          return false;
+        cell = walk.at;
+      }
+    }
+
+    // Copies the cells after `cell` that lie right after one another, which come from the
+    // caches, moving `cell` to the last one copied. False when a block could not be had.
+    static bool copyNearCells(BlockChain &chain, const Node *&cell) {
+      for (; cell->next != nullptr && liesJustAfter(cell, cell->next); cell = cell->next)
+        if (chain.append(cell->next->id) == nullptr)
+          return false;
+      return true;
+    }
+
+    std::int32_t &firstOf(std::int32_t v) const { return firsts[static_cast<std::size_t>(v)]; }
+    Cursor &restOf(std::int32_t v) const { return rests[static_cast<std::size_t>(v)]; }
+
+    bool fail() {
+      failed = true;
+      return false;
+    }
+
+    // Whether `b` lies past `a` within two cache lines: then reading `b` right after `a` finds
+    // it in the caches, or on its way there, brought by the processor's reading ahead. Lists
+    // built by pushing at their heads run backwards through memory, which it does not read
+    // ahead.
+    static bool liesJustAfter(const Node *a, const Node *b) {
+      constexpr std::uintptr_t kTwoLines = 128;
+      return std::less<const Node *>()(a, b) &&
+             connected_components_detail::bytesApart(a, b) <= kTwoLines;
+    }
+  };
 };
 
 #ifndef CONNECTED_COMPONENTS_NO_MAIN

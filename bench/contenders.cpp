@@ -63,7 +63,7 @@ std::unique_ptr<Graph> buildOursEdgeByEdge(const EdgeView &list) {
 template <Graph::Lookahead kLookahead> struct Ours {
   static Labelled label(Graph &g) { return labelOurs(g, kLookahead); }
   static bool copies(const Graph &g) {
-    return kLookahead == Graph::Lookahead::on && Graph::ListCopy::pays(g);
+    return kLookahead == Graph::Lookahead::on && g.cellsLieScattered();
   }
   static void destroy(std::unique_ptr<Graph> &g) {
     g->clear(kLookahead);
@@ -204,28 +204,25 @@ std::function<double()> oursLabelling(const EdgeList &list) {
 
 namespace {
 
-// The heap the copy of g's lists takes at its peak, as the counting heap
-// has it, and its stated bound: 12 bytes a vertex, 4 a cell after its
-// list's first and 4 a list of more than one cell, and a block for each
-// walk.
-std::pair<double, double> copyOf(const Graph &g) {
-  std::int64_t rest = 0, longer = 0;
+// The heap the copy of g's lists takes, as the counting heap has it: the labelling's peak with
+// look-ahead less its peak without. And the copy's stated bound: 12 bytes a vertex, 4.31 a slot
+// (a cell after its list's first, and the end of each list of two cells or more) and 32 KiB.
+std::pair<double, double> copyOf(Graph &g) {
+  if (!g.cellsLieScattered())
+    return {0, 0};
+  std::int64_t slots = 0;
   for (std::int32_t v = 0; v < g.vertexCount(); ++v) {
     const std::int32_t degree = g.degree(v);
-    rest += std::max(degree - 1, 0);
-    longer += degree > 1;
+    slots += std::max(degree - 1, 0) + (degree > 1);
   }
-  startHeapCount();
-  {
-    const Graph::ListCopy copy(g);
-    if (!copy.made())
-      return {0, 0};
-  }
-  const double peak = static_cast<double>(stopHeapCount().peak);
-  const double bound =
-      12.0 * g.vertexCount() + 4.0 * static_cast<double>(rest + longer) +
-      static_cast<double>(Graph::ListCopy::kWalks * Graph::ListCopy::blockBytes(g));
-  return {peak, bound};
+  const auto labellingPeak = [&g](Graph::Lookahead lookahead) {
+    startHeapCount();
+    { const ConnectedComponent cc(&g, false, lookahead); }
+    return static_cast<double>(stopHeapCount().peak);
+  };
+  const double copy = labellingPeak(Graph::Lookahead::on) - labellingPeak(Graph::Lookahead::off);
+  const double bound = 12.0 * g.vertexCount() + 4.31 * static_cast<double>(slots) + 32 * 1024;
+  return {copy, bound};
 }
 
 } // namespace

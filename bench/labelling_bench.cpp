@@ -129,7 +129,7 @@ void reportCopyMemory(const std::deque<Shape> &shapes) {
             << std::setw(24) << "addAdj both ways" << '\n';
   const auto cell = [](double bytes, double bound) {
     if (bound == 0)
-      return std::string("no copy (no cells)");
+      return std::string("no copy");
     std::ostringstream text;
     text << std::fixed << std::setprecision(1) << bytes / 1e6 << " / " << bound / 1e6 << " ("
          << std::setprecision(2) << bytes / bound << ")";

@@ -1,5 +1,8 @@
 #include "allocation_faults.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,6 +13,12 @@ bool armed = false;
 long allocationsSeen = 0; // while armed
 long failAt = 0;          // the allocation that fails while armed; 0 for none
 long blocks = 0;
+// The bytes of the blocks alive, as malloc counts them, and the limit on their growth.
+std::size_t heapBytes = 0;
+bool limited = false;
+std::size_t heapLimit = 0;   // while limited, the most heapBytes may reach
+std::size_t heapAtLimit = 0; // heapBytes when the limit was set
+std::size_t heapPeak = 0;    // while limited, the most heapBytes reached
 // Where the addresses of blocks handed out, or freed, go while recorded,
 // and for freed ones what their first bytes hold.
 struct Recording {
@@ -57,6 +66,17 @@ long liveBlocks() {
   return blocks;
 }
 
+void limitHeapGrowth(std::size_t bytes) {
+  heapAtLimit = heapPeak = heapBytes;
+  heapLimit = heapBytes + bytes;
+  limited = true;
+}
+
+std::size_t unlimitHeapGrowth() {
+  limited = false;
+  return heapPeak - heapAtLimit;
+}
+
 void recordAllocations(const void **into, long capacity) {
   allocations.start(into, nullptr, capacity);
 }
@@ -79,6 +99,13 @@ void *operator new(std::size_t size) {
   void *block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr)
     throw std::bad_alloc();
+  const std::size_t bytes = malloc_usable_size(block);
+  if (limited && heapBytes + bytes > heapLimit) {
+    std::free(block);
+    throw std::bad_alloc();
+  }
+  heapBytes += bytes;
+  heapPeak = std::max(heapPeak, heapBytes);
   ++blocks;
   allocations.note(block);
   return block;
@@ -88,6 +115,7 @@ void *operator new[](std::size_t size) {
 }
 void operator delete(void *block) noexcept {
   if (block != nullptr) {
+    heapBytes -= malloc_usable_size(block);
     --blocks;
     frees.note(block);
   }

@@ -5,6 +5,7 @@
 // live in a file of their own so that no caller sees their bodies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Counts the allocations from now on; the k-th fails with std::bad_alloc
@@ -15,6 +16,11 @@ void armAllocationFailure(long k);
 long disarmAllocationFailure();
 // Blocks handed out by operator new and not yet deleted.
 long liveBlocks();
+// From now on, an allocation that would take the bytes handed out and not yet deleted more
+// than `bytes` past what they are now fails with std::bad_alloc, as under a limit on the heap.
+void limitHeapGrowth(std::size_t bytes);
+// Lifts the limit and returns the most the heap grew past its level when it was set.
+std::size_t unlimitHeapGrowth();
 // Records the address of each block handed out from now on, in order, into
 // `blocks`, up to `capacity` of them.
 void recordAllocations(const void **blocks, long capacity);

@@ -5,15 +5,6 @@
 
 namespace {
 
-// The component report for these numbers, as printComponents spells it.
-std::string reportOf(std::int32_t count, const std::vector<std::int32_t> &compIds) {
-  std::string report = std::to_string(count) + " Components ( vertex id:component id)\n" +
-                       "--------------------------------------------\n";
-  for (std::size_t v = 0; v < compIds.size(); ++v)
-    report += "(" + std::to_string(v) + " : " + std::to_string(compIds[v]) + ")\n";
-  return report;
-}
-
 struct Labelling {
   const char *name;
   std::int32_t n;
@@ -21,9 +12,6 @@ struct Labelling {
   std::vector<std::int32_t> compIds;
   std::int32_t count;
 };
-void PrintTo(const Labelling &c, std::ostream *out) {
-  *out << c.name;
-}
 
 class Labellings : public testing::TestWithParam<Labelling> {};
 
@@ -76,9 +64,6 @@ struct Traced {
   std::vector<CellOp> ops;
   std::vector<std::int32_t> roots;
 };
-void PrintTo(const Traced &c, std::ostream *out) {
-  *out << c.name;
-}
 
 class Traces : public testing::TestWithParam<Traced> {};
 
@@ -119,9 +104,6 @@ struct BadCall {
   std::function<void(ConnectedComponent &, Graph &)> call;
   std::string lines;
 };
-void PrintTo(const BadCall &c, std::ostream *out) {
-  *out << c.name;
-}
 
 const std::vector<CellOp> kFiveCells = {edge(0, 3), edge(4, 1)};
 
@@ -236,9 +218,6 @@ struct OtherGraph {
   std::string lines;
   std::vector<std::int32_t> compIds; // after the call
 };
-void PrintTo(const OtherGraph &c, std::ostream *out) {
-  *out << c.name;
-}
 
 class DfsOnOtherGraphs : public testing::TestWithParam<OtherGraph> {};
 
@@ -307,6 +286,22 @@ TEST_P(LongPath, IsOneComponentOnAnOrdinaryStack) {
     EXPECT_EQ(cc.getComponentId(kLongPath - 1, false), 0);
     EXPECT_EQ(cc.getComponentId(kLongPath / 2, false), 0);
   });
+}
+
+// A hub whose list names a million leaves, each naming it back: the search comes back to the
+// hub's list once for every leaf, and must go on from where it left off each time. One that
+// looked at the list from its head again would look at 5 * 10^11 cells, which no test run
+// outlasts: a guard, not a timing.
+TEST(ConnectedComponentTest, StarOfAMillionLeavesIsOneComponent) {
+  constexpr std::int32_t kLeaves = 1'000'000;
+  Graph g(kLeaves + 1);
+  for (std::int32_t leaf = 1; leaf <= kLeaves; ++leaf)
+    g.addEdge(0, leaf);
+  for (const Graph::Lookahead lookahead : {Graph::Lookahead::on, Graph::Lookahead::off}) {
+    const ConnectedComponent cc(&g, false, lookahead);
+    EXPECT_EQ(cc.getComponentCount(), 1);
+    EXPECT_EQ(cc.getComponentId(kLeaves, false), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ConnectedComponent, LongPath, testing::Values(CellOp::Edge, CellOp::Adj),

@@ -13,6 +13,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -70,9 +71,6 @@ struct Mutation {
   const char *name;
   std::function<void(Graph &, ConnectedComponent &)> run;
 };
-void PrintTo(const Mutation &c, std::ostream *out) {
-  *out << c.name;
-}
 
 class FailingMutations : public testing::TestWithParam<Mutation> {
 protected:
@@ -122,9 +120,6 @@ struct Construction {
   std::function<std::string()> describe;  // constructs, describes the result
   std::function<std::string()> reference; // the same thing built another way
 };
-void PrintTo(const Construction &c, std::ostream *out) {
-  *out << c.name;
-}
 
 // What Graph(n) and addEdge for each of the `count` pairs give, their lines
 // first.
@@ -206,19 +201,6 @@ struct Labelling {
   std::vector<std::int32_t> (*labels)();
   long copyAllocations; // the copy's arrays and blocks; -1 for more than a block a walk
 };
-void PrintTo(const Labelling &c, std::ostream *out) {
-  *out << c.name;
-}
-
-std::string reportOf(const std::vector<std::int32_t> &labels) {
-  const std::int32_t count =
-      labels.empty() ? 0 : *std::max_element(labels.begin(), labels.end()) + 1;
-  std::string report = std::to_string(count) + " Components ( vertex id:component id)\n"
-                                               "--------------------------------------------\n";
-  for (std::size_t v = 0; v < labels.size(); ++v)
-    report += "(" + std::to_string(v) + " : " + std::to_string(labels[v]) + ")\n";
-  return report;
-}
 
 // A few cells side by side on the heap.
 std::unique_ptr<Graph> fiveVertices() {
@@ -284,14 +266,40 @@ const Labelling kLabellings[] = {
 class FailingLabellings : public testing::TestWithParam<Labelling> {
 protected:
   Graph *const g = GetParam().graph;
+  const std::vector<std::int32_t> expected = GetParam().labels();
 
-  // Labels g with the k-th allocation failing; `report` is the component
-  // report when the labelling came through, empty otherwise.
-  Outcome label(long k, Graph::Lookahead lookahead, std::string &report) {
+  // Labels g with the k-th allocation failing; `labels` are the numbers it gave when the
+  // labelling came through, none otherwise, and `leaked` the blocks left once it is gone.
+  Outcome label(long k, Graph::Lookahead lookahead, std::vector<std::int32_t> &labels,
+                long &leaked) {
+    labels = std::vector<std::int32_t>();
+    const long blocksBefore = liveBlocks();
     std::optional<ConnectedComponent> cc;
     const Outcome outcome = runFailing(k, [&] { cc.emplace(g, false, lookahead); });
-    report = cc ? componentReport(*cc) : std::string();
+    if (cc)
+      labels = labelsOf(*cc, g->vertexCount());
+    cc.reset();
+    leaked = liveBlocks() - blocksBefore - (labels.empty() ? 0 : 1);
     return outcome;
+  }
+  Outcome label(long k, Graph::Lookahead lookahead, std::vector<std::int32_t> &labels) {
+    long leaked = 0;
+    return label(k, lookahead, labels, leaked);
+  }
+
+  // Labels g with the heap kept from growing more than `limit` bytes; whether it came
+  // through, and the numbers it gave if so.
+  bool labelWithin(std::size_t limit, Graph::Lookahead lookahead,
+                   std::vector<std::int32_t> &labels) {
+    std::optional<ConnectedComponent> cc;
+    limitHeapGrowth(limit);
+    try {
+      cc.emplace(g, false, lookahead);
+    } catch (const std::bad_alloc &) {
+    }
+    unlimitHeapGrowth();
+    labels = cc ? labelsOf(*cc, g->vertexCount()) : std::vector<std::int32_t>();
+    return cc.has_value();
   }
 };
 
@@ -299,27 +307,49 @@ protected:
 // needed: std::bad_alloc comes out, and nothing is left. The copy is not:
 // the labelling goes on over the graph's own lists, with the same labels.
 TEST_P(FailingLabellings, WorkWithoutTheCopyWhenItCannotBeHad) {
-  const std::string expected = reportOf(GetParam().labels());
-  std::string report;
-  const long unhindered = label(0, Graph::Lookahead::on, report).allocations;
-  EXPECT_EQ(report, expected);
+  std::vector<std::int32_t> labels;
+  const long unhindered = label(0, Graph::Lookahead::on, labels).allocations;
+  EXPECT_TRUE(sameLabels(expected, labels));
   long survived = 0;
   for (long k = 1; k <= unhindered; ++k) {
-    const long blocksBefore = liveBlocks();
-    const Outcome outcome = label(k, Graph::Lookahead::on, report);
-    EXPECT_EQ(liveBlocks(), blocksBefore) << "allocation " << k << " failing leaks";
+    long leaked = 0;
+    const Outcome outcome = label(k, Graph::Lookahead::on, labels, leaked);
+    EXPECT_EQ(leaked, 0) << "allocation " << k << " failing leaks";
     if (outcome.threw) {
-      EXPECT_EQ(report, "");
+      EXPECT_TRUE(labels.empty());
     } else {
-      EXPECT_EQ(report, expected) << "allocation " << k << " failing";
+      EXPECT_TRUE(sameLabels(expected, labels)) << "allocation " << k << " failing";
       ++survived;
     }
   }
-  // The flags, the numbers and the stack are needed; the copy's arrays and
-  // each of its blocks are not.
+  // The flags, the numbers and the stack are needed, and asked for first; the copy's arrays
+  // and each of its blocks are not.
   EXPECT_EQ(survived, unhindered - 3);
-  EXPECT_TRUE(label(1, Graph::Lookahead::on, report).threw);
-  EXPECT_TRUE(label(unhindered, Graph::Lookahead::on, report).threw);
+  for (long k = 1; k <= 3; ++k)
+    EXPECT_TRUE(label(k, Graph::Lookahead::on, labels).threw) << "allocation " << k;
+}
+
+// Under every limit on the heap's growth at which the labelling comes through without
+// look-ahead, it comes through with it, with the same labels: what the labelling needs is had
+// before the copy is asked for, and the copy gives way where it would pass the limit.
+TEST_P(FailingLabellings, NeedNoMoreMemoryWithLookaheadThanWithout) {
+  std::vector<std::int32_t> labels;
+  limitHeapGrowth(SIZE_MAX / 2);
+  label(0, Graph::Lookahead::on, labels);
+  const std::size_t peak = unlimitHeapGrowth();
+  const std::size_t step = peak / 256 + 1;
+  long copyGaveWay = 0; // limits at which the copy could not be had and the labelling did without
+  for (std::size_t limit = 0; limit <= peak + step; limit += step) {
+    std::vector<std::int32_t> without;
+    if (!labelWithin(limit, Graph::Lookahead::off, without))
+      continue;
+    ASSERT_TRUE(labelWithin(limit, Graph::Lookahead::on, labels)) << "limit " << limit;
+    EXPECT_TRUE(sameLabels(expected, labels)) << "limit " << limit;
+    copyGaveWay += limit < peak;
+  }
+  if (GetParam().copyAllocations != 0) {
+    EXPECT_GT(copyGaveWay, 0) << "no limit came between the labelling's needs and the copy's";
+  }
 }
 
 // Which way ran shows in what it asked for: the flags, the numbers and the
@@ -327,16 +357,17 @@ TEST_P(FailingLabellings, WorkWithoutTheCopyWhenItCannotBeHad) {
 // blocks too. Lists scattered over the heap, or naming lists that lie far,
 // are copied; lists in order beside their neighbours', or none, are not.
 TEST_P(FailingLabellings, CopyTheListsOnlyWithLookahead) {
-  const std::string expected = reportOf(GetParam().labels());
-  std::string report;
-  const long plain = label(0, Graph::Lookahead::off, report).allocations;
-  EXPECT_EQ(report, expected);
-  const long copying = label(0, Graph::Lookahead::on, report).allocations;
+  std::vector<std::int32_t> labels;
+  const long plain = label(0, Graph::Lookahead::off, labels).allocations;
+  EXPECT_TRUE(sameLabels(expected, labels));
+  const long copying = label(0, Graph::Lookahead::on, labels).allocations;
+  EXPECT_TRUE(sameLabels(expected, labels));
   EXPECT_EQ(plain, 3);
+  // The copy's 32 walks each fill a chain of blocks of their own.
   if (GetParam().copyAllocations >= 0)
     EXPECT_EQ(copying, plain + GetParam().copyAllocations);
   else
-    EXPECT_GT(copying, plain + 2 + static_cast<long>(Graph::ListCopy::kWalks));
+    EXPECT_GT(copying, plain + 2 + 32);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookahead, FailingLabellings, testing::ValuesIn(kLabellings), CaseName());
@@ -368,12 +399,17 @@ struct Teardown {
   // memcheck's, which pads and recycles blocks in its own order, need not.
   bool onlyWhereInOrder;
 };
-void PrintTo(const Teardown &c, std::ostream *out) {
-  *out << c.name;
-}
 
 std::unique_ptr<Graph> scatteredStars() {
   auto g = std::make_unique<Graph>(8192);
+  addScatteredStars(*g);
+  return g;
+}
+
+// The same over enough vertices that each of the teardown's walks takes several chunks of
+// lists in turn, and starts each one afresh.
+std::unique_ptr<Graph> scatteredStarsOfManyChunks() {
+  auto g = std::make_unique<Graph>(40000);
   addScatteredStars(*g);
   return g;
 }
@@ -456,6 +492,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Teardown{"DestructorOnScatteredStars", scatteredStars, destroy, 2, true, false},
         Teardown{"ClearOnScatteredStars", scatteredStars, clearWithLookahead, 0, true, false},
+        Teardown{"DestructorOnScatteredStarsOfManyChunks", scatteredStarsOfManyChunks, destroy, 2,
+                 true, false},
         // Lists of two cells: read ahead from the heads, with no hints.
         Teardown{"ClearOnScatteredCycles", scatteredCycles, clearWithLookahead, 0, false, false},
         Teardown{"ClearWithoutLookaheadOnScatteredStars", scatteredStars, clearAlone, 0, false,

@@ -22,9 +22,6 @@ struct SmallGraph {
   std::vector<std::int32_t> degrees;
   std::int32_t edges;
 };
-void PrintTo(const SmallGraph &c, std::ostream *out) {
-  *out << c.name;
-}
 
 class SmallGraphs : public testing::TestWithParam<SmallGraph> {};
 
@@ -77,7 +74,7 @@ TEST(GraphTest, GetAdjVerticesReturnsTheLiveListSilently) {
   Graph g(10);
   g.addAdj(9, 4);
   g.addAdj(9, 6);
-  const Node *head = nullptr;
+  Node *head = nullptr; // the list's own cells, as a caller of a non-const list holds them
   EXPECT_EQ(outputOf([&] { EXPECT_EQ(g.getAdjVertices(0), nullptr); }), "");
   EXPECT_EQ(outputOf([&] { head = g.getAdjVertices(9); }), "");
   ASSERT_NE(head, nullptr);
@@ -98,9 +95,6 @@ struct BadId {
   std::function<void(Graph &)> call;
   std::string line;
 };
-void PrintTo(const BadId &c, std::ostream *out) {
-  *out << c.name;
-}
 
 const std::vector<CellOp> kTenCells = {edge(0, 1), adj(2, 3), edge(9, 9)};
 
@@ -179,9 +173,6 @@ struct EdgeList {
   std::vector<std::int32_t> pairs; // empty stands for a null pointer
   std::string construction;        // what constructing writes
 };
-void PrintTo(const EdgeList &c, std::ostream *out) {
-  *out << c.name;
-}
 
 class EdgeListConstructor : public testing::TestWithParam<EdgeList> {};
 

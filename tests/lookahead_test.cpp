@@ -1,13 +1,12 @@
-// The look-ahead of the search and of the destructor only reads cells and
+// The look-ahead of the labelling and of the destructor only reads cells and
 // prefetches, but for the hints the destructor writes into cells it has yet
 // to free, all before it frees any. The labelling's copy of the lists reads
 // only the lists, and the search over it only what the copy wrote.
 // Look-ahead that broke these rules would read freed, uninitialised or
 // foreign memory, which AddressSanitizer and valgrind's memcheck catch (the
 // asan preset and the memcheck run of this suite); the graphs below drive it
-// through every case, both ways of building. Whatever it does, the copy
-// holds the graph's lists cell by cell and the search labels as it does
-// over the graph's own.
+// through every case, both ways of building. Whatever it does, the labels
+// are those of the search over the graph's own lists.
 #include "test_support.hpp"
 
 #include <cstdint>
@@ -22,9 +21,6 @@ struct Search {
   std::function<std::unique_ptr<Graph>()> make;
   std::int32_t components;
 };
-void PrintTo(const Search &c, std::ostream *out) {
-  *out << c.name;
-}
 
 // The edges of a hub and a chain over n vertices: vertex 0 next to every
 // other vertex, in turn with the chain's edge to that vertex.
@@ -98,43 +94,7 @@ std::unique_ptr<Graph> stars() {
   return g;
 }
 
-// The ids of vertex v's list, head first, as the copy gives them.
-std::vector<std::int32_t> copiedList(const Graph::ListCopy &copy, std::int32_t v) {
-  std::vector<std::int32_t> ids;
-  const auto list = copy.start(v);
-  if (list.first < 0) {
-    EXPECT_EQ(list.rest, nullptr) << "vertex " << v;
-    return ids;
-  }
-  ids.push_back(list.first);
-  for (Graph::ListCopy::Cursor at = list.rest; at != nullptr; at = Graph::ListCopy::next(at))
-    ids.push_back(Graph::ListCopy::id(at));
-  return ids;
-}
-
-// The same read from the graph's own cells.
-std::vector<std::int32_t> graphsList(const Graph &g, std::int32_t v) {
-  std::vector<std::int32_t> ids;
-  for (const Node *cell = g.getAdjVertices(v); cell != nullptr; cell = cell->next)
-    ids.push_back(cell->id);
-  return ids;
-}
-
 class Searching : public testing::TestWithParam<Search> {};
-
-// A graph without cells gets no copy; any other, every list cell by cell.
-TEST_P(Searching, CopyHoldsEveryListCellByCell) {
-  const std::unique_ptr<Graph> g = GetParam().make();
-  const Graph::ListCopy copy(*g);
-  bool hasCells = false;
-  for (std::int32_t v = 0; v < g->vertexCount(); ++v)
-    hasCells = hasCells || g->getAdjVertices(v) != nullptr;
-  ASSERT_EQ(copy.made(), hasCells);
-  if (!hasCells)
-    return;
-  for (std::int32_t v = 0; v < g->vertexCount(); ++v)
-    ASSERT_EQ(copiedList(copy, v), graphsList(*g, v)) << "vertex " << v;
-}
 
 TEST_P(Searching, LabelsAsOverTheGraphsOwnLists) {
   const Search &c = GetParam();
@@ -143,7 +103,8 @@ TEST_P(Searching, LabelsAsOverTheGraphsOwnLists) {
   ConnectedComponent withIt(&g, false);
   const ConnectedComponent without(&g, false, Graph::Lookahead::off);
   EXPECT_EQ(withIt.getComponentCount(), c.components);
-  EXPECT_EQ(componentReport(withIt), componentReport(without));
+  EXPECT_EQ(withIt.getComponentCount(), without.getComponentCount());
+  EXPECT_TRUE(sameLabels(labelsOf(without, g.vertexCount()), labelsOf(withIt, g.vertexCount())));
   // A direct search numbers the first component again.
   withIt.init();
   withIt.dfsCC(&g, 0, false);
@@ -185,10 +146,23 @@ std::unique_ptr<Graph> placedListsOfEveryLength() {
   return g;
 }
 
+// 300 roots, each with one-way cells to 40 leaves of its own, added a cell to every root in
+// turn: every list lies scattered, and every cell is the only way to its leaf, so a copy that
+// dropped any cell would give its leaf a component of its own.
+std::unique_ptr<Graph> oneWayBrooms() {
+  constexpr std::int32_t kRoots = 300, kLeaves = 40;
+  auto g = std::make_unique<Graph>(kRoots * (kLeaves + 1));
+  for (std::int32_t leaf = 0; leaf < kLeaves; ++leaf)
+    for (std::int32_t root = 0; root < kRoots; ++root)
+      g->addAdj(root, kRoots + root * kLeaves + leaf);
+  return g;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lookahead, Searching,
     testing::Values(Search{"HubAndChain", hubAndChain, 1},
                     Search{"HubOfLongLists", hubOfLongLists, 1},
+                    Search{"OneWayBrooms", oneWayBrooms, 300},
                     Search{"HubAndChainPlacedInOrder", hubAndChainPlaced, 1},
                     Search{"HubAndChainScattered", hubAndChainScattered, 1},
                     Search{"PlacedListsOfEveryLength", placedListsOfEveryLength, 251},
@@ -204,9 +178,6 @@ struct Teardown {
   std::vector<std::int32_t> edgeList;
   std::int32_t lastDegree; // of vertex n-1 once built
 };
-void PrintTo(const Teardown &c, std::ostream *out) {
-  *out << c.name;
-}
 
 // Long lists whose cells interleave in memory: every walk that runs ahead
 // crosses cells of lists freed earlier.

@@ -75,14 +75,11 @@ TEST_P(RandomGraphs, LabellingMatchesTheReference) {
   ConnectedComponent cc(&g, false);
   const std::vector<std::int32_t> expected = referenceLabels(n, ops);
   const ConnectedComponent overTheGraphsOwnLists(&g, false, Graph::Lookahead::off);
-  EXPECT_EQ(componentReport(cc), componentReport(overTheGraphsOwnLists));
-
-  std::int32_t count = 0;
-  for (std::int32_t v = 0; v < n; ++v) {
-    ASSERT_EQ(cc.getComponentId(v, false), expected[v]) << "vertex " << v << " of " << n;
-    count = std::max(count, expected[v] + 1);
-  }
+  EXPECT_TRUE(sameLabels(expected, labelsOf(cc, n)));
+  EXPECT_TRUE(sameLabels(expected, labelsOf(overTheGraphsOwnLists, n)));
+  const std::int32_t count = n == 0 ? 0 : *std::max_element(expected.begin(), expected.end()) + 1;
   EXPECT_EQ(cc.getComponentCount(), count);
+  EXPECT_EQ(overTheGraphsOwnLists.getComponentCount(), count);
   for (std::int32_t i = 0; i < 50 && n > 0; ++i) {
     std::int32_t v = below(n), w = below(n);
     EXPECT_EQ(cc.isConnectedComponent(v, w, false), expected[v] == expected[w]);

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One way of adding cells: an undirected edge, or a single one-way cell.
@@ -107,6 +108,38 @@ inline std::string componentReport(const ConnectedComponent &cc) {
   return outputOf([&] { cc.printComponents(); });
 }
 
+// The component report for these numbers, as printComponents spells it.
+inline std::string reportOf(std::int32_t count, const std::vector<std::int32_t> &compIds) {
+  std::string report = std::to_string(count) + " Components ( vertex id:component id)\n" +
+                       "--------------------------------------------\n";
+  for (std::size_t v = 0; v < compIds.size(); ++v)
+    report += "(" + std::to_string(v) + " : " + std::to_string(compIds[v]) + ")\n";
+  return report;
+}
+
+// The numbers of vertices 0 to n-1, as getComponentId gives them.
+inline std::vector<std::int32_t> labelsOf(const ConnectedComponent &cc, std::int32_t n) {
+  std::vector<std::int32_t> labels(static_cast<std::size_t>(n));
+  for (std::int32_t v = 0; v < n; ++v)
+    labels[static_cast<std::size_t>(v)] = cc.getComponentId(v, false);
+  return labels;
+}
+
+// Whether two labellings agree; if not, names the first vertex that differs with both numbers,
+// so that a fault in a large graph reads in one line.
+inline testing::AssertionResult sameLabels(const std::vector<std::int32_t> &expected,
+                                           const std::vector<std::int32_t> &actual) {
+  if (expected.size() != actual.size())
+    return testing::AssertionFailure()
+           << actual.size() << " vertices labelled, expected " << expected.size();
+  const auto differ = std::mismatch(expected.begin(), expected.end(), actual.begin());
+  if (differ.first == expected.end())
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "vertex " << differ.first - expected.begin() << " of " << expected.size()
+         << " is numbered " << *differ.second << ", expected " << *differ.first;
+}
+
 // Runs `body` to completion on a new thread whose stack is `stackBytes`
 // large, whatever limit the test process itself was started with.
 template <class Body> void runOnStackOf(std::size_t stackBytes, Body body) {
@@ -122,6 +155,15 @@ template <class Body> void runOnStackOf(std::size_t stackBytes, Body body) {
   ASSERT_EQ(pthread_join(thread, nullptr), 0);
   pthread_attr_destroy(&attr);
 }
+
+// A case of a table is printed by its `name` field. In the unnamed namespace of the file
+// including this one, where the cases live, for GoogleTest's printer to find it.
+namespace {
+template <class Case, class = decltype(std::declval<const Case &>().name)>
+std::ostream &operator<<(std::ostream &out, const Case &c) {
+  return out << c.name;
+}
+} // namespace
 
 // Names each case of a table after its `name` field.
 struct CaseName {
