@@ -62,26 +62,20 @@ inline std::uintptr_t bytesApart(const void *a, const void *b) {
 // "Walks in turn").
 constexpr unsigned kListsAtOnce = 32;
 
-// Gives kListsAtOnce walks turns, round robin, until none is left with work: an idle walk is
-// given work by take(walk), false once none is left; a busy one goes on by step(walk), false
-// once it is idle again. A turn that ends on a prefetch has the others' turns to hide its miss.
+// Gives kListsAtOnce walks turns, round robin, until none is left with work: a busy walk goes
+// on by step(walk), false once it is idle; an idle one is given work at once by take(walk),
+// false once none is left (and from then on). A turn that ends on a prefetch has the others'
+// turns to hide its miss.
 template <class Walk, class Take, class Step>
 void walkInTurn(Walk (&walks)[kListsAtOnce], Take take, Step step) {
-  bool busy[kListsAtOnce] = {};
+  bool busy[kListsAtOnce];
   unsigned busyWalks = 0;
-  bool workLeft = true;
-  for (unsigned w = 0; workLeft || busyWalks > 0; w = (w + 1) % kListsAtOnce) {
-    if (busy[w]) {
-      if (!step(walks[w])) {
-        busy[w] = false;
+  for (unsigned w = 0; w < kListsAtOnce; ++w)
+    busyWalks += busy[w] = take(walks[w]);
+  while (busyWalks > 0)
+    for (unsigned w = 0; w < kListsAtOnce; ++w)
+      if (busy[w] && !step(walks[w]) && !(busy[w] = take(walks[w])))
         --busyWalks;
-      }
-    } else if (workLeft) {
-      busy[w] = take(walks[w]);
-      busyWalks += busy[w];
-      workLeft = busy[w];
-    }
-  }
 }
 
 } // namespace connected_components_detail
