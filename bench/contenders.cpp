@@ -234,9 +234,9 @@ CopyMemory copyMemory(const EdgeList &list) {
     std::tie(m.addEdgeBytes, m.addEdgeBound) = copyOf(*g);
   }
   Graph g(list.vertices);
-  for (std::int64_t i = 0; i < list.edges(); ++i) {
-    g.addAdj(list.flat[2 * i], list.flat[2 * i + 1]);
-    g.addAdj(list.flat[2 * i + 1], list.flat[2 * i]);
+  for (std::size_t i = 0; i + 1 < list.flat.size(); i += 2) {
+    g.addAdj(list.flat[i], list.flat[i + 1]);
+    g.addAdj(list.flat[i + 1], list.flat[i]);
   }
   std::tie(m.addAdjBytes, m.addAdjBound) = copyOf(g);
   return m;

@@ -214,8 +214,8 @@ std::optional<EdgeList> wordGraph(const std::string &path, int keepOneIn) {
 EdgeList shuffled(const EdgeList &list, std::uint64_t seed) {
   std::vector<std::pair<std::int32_t, std::int32_t>> edges;
   edges.reserve(static_cast<std::size_t>(list.edges()));
-  for (std::int64_t i = 0; i < list.edges(); ++i)
-    edges.emplace_back(list.flat[2 * i], list.flat[2 * i + 1]);
+  for (std::size_t i = 0; i + 1 < list.flat.size(); i += 2)
+    edges.emplace_back(list.flat[i], list.flat[i + 1]);
   Rng rng(seed);
   shuffle(edges, rng);
   return fromPairs(list.vertices, edges);

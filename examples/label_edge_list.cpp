@@ -1,5 +1,6 @@
-// Labels a graph of one's own with the classes of main.cpp.
-#define CONNECTED_COMPONENTS_NO_MAIN // leaves out the program's entry point
+// Labels a graph of one's own with the classes of main.cpp. The target
+// connected_components::classes leaves out the program's entry point; without
+// CMake, define CONNECTED_COMPONENTS_NO_MAIN before the include.
 #include "main.cpp"
 
 #include <iostream>

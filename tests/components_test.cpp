@@ -26,10 +26,11 @@ TEST_P(Labellings, NumberEachVertexByItsSearch) {
     const std::string report = componentReport(cc);
     EXPECT_EQ(report, reportOf(c.count, c.compIds));
     EXPECT_EQ(componentReport(cc), report) << "a second report is the same";
+    EXPECT_TRUE(sameLabels(c.compIds, labelsOf(cc, c.n)));
     for (std::int32_t v = 0; v < c.n; ++v) {
-      EXPECT_EQ(cc.getComponentId(v, false), c.compIds[v]) << "vertex " << v;
       for (std::int32_t w = 0; w < c.n; ++w)
-        EXPECT_EQ(cc.isConnectedComponent(v, w, false), c.compIds[v] == c.compIds[w])
+        EXPECT_EQ(cc.isConnectedComponent(v, w, false),
+                  c.compIds[static_cast<std::size_t>(v)] == c.compIds[static_cast<std::size_t>(w)])
             << v << " and " << w;
     }
   });

@@ -188,7 +188,7 @@ std::vector<std::int32_t> cycleEdges() {
 std::vector<std::int32_t> cycleLabels() {
   std::vector<std::int32_t> labels;
   for (std::int32_t c = 0; c < 999; ++c)
-    labels.insert(labels.end(), c % 9 + 1, c);
+    labels.insert(labels.end(), static_cast<std::size_t>(c % 9 + 1), c);
   return labels;
 }
 

@@ -33,7 +33,7 @@ TEST_P(SmallGraphs, ReportDegreesAndEdgeCount) {
   EXPECT_EQ(g.vertexCount(), c.n);
   EXPECT_EQ(g.edgeCount(), c.edges);
   for (std::int32_t v = 0; v < c.n; ++v)
-    EXPECT_EQ(g.degree(v), c.degrees[v]) << "vertex " << v;
+    EXPECT_EQ(g.degree(v), c.degrees[static_cast<std::size_t>(v)]) << "vertex " << v;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,25 +11,26 @@ namespace {
 // earlier component took, whatever the order of the walk; this finds it
 // breadth first over plain vectors.
 std::vector<std::int32_t> referenceLabels(std::int32_t n, const std::vector<CellOp> &ops) {
-  std::vector<std::vector<std::int32_t>> out(n);
+  const auto at = [](std::int32_t v) { return static_cast<std::size_t>(v); };
+  std::vector<std::vector<std::int32_t>> out(at(n));
   for (const CellOp &op : ops) {
-    out[op.v].push_back(op.w);
+    out[at(op.v)].push_back(op.w);
     if (op.kind == CellOp::Edge)
-      out[op.w].push_back(op.v);
+      out[at(op.w)].push_back(op.v);
   }
-  std::vector<std::int32_t> label(n, -1);
+  std::vector<std::int32_t> label(at(n), -1);
   std::int32_t next = 0;
   for (std::int32_t root = 0; root < n; ++root) {
-    if (label[root] != -1)
+    if (label[at(root)] != -1)
       continue;
     std::deque<std::int32_t> queue{root};
-    label[root] = next;
+    label[at(root)] = next;
     while (!queue.empty()) {
       std::int32_t v = queue.front();
       queue.pop_front();
-      for (std::int32_t w : out[v]) {
-        if (label[w] == -1) {
-          label[w] = next;
+      for (std::int32_t w : out[at(v)]) {
+        if (label[at(w)] == -1) {
+          label[at(w)] = next;
           queue.push_back(w);
         }
       }
@@ -43,7 +44,9 @@ class RandomGraphs : public testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(RandomGraphs, LabellingMatchesTheReference) {
   std::mt19937 rng(GetParam());
-  auto below = [&rng](std::uint32_t bound) { return static_cast<std::int32_t>(rng() % bound); };
+  auto below = [&rng](std::int32_t bound) {
+    return static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(bound));
+  };
   // Mostly small graphs, where self-loops and repeats are common; every
   // tenth one larger, for deeper searches, and as many past 4,096 vertices,
   // whose lists fill many blocks of the copy the search reads. Half of those
@@ -82,7 +85,8 @@ TEST_P(RandomGraphs, LabellingMatchesTheReference) {
   EXPECT_EQ(overTheGraphsOwnLists.getComponentCount(), count);
   for (std::int32_t i = 0; i < 50 && n > 0; ++i) {
     std::int32_t v = below(n), w = below(n);
-    EXPECT_EQ(cc.isConnectedComponent(v, w, false), expected[v] == expected[w]);
+    EXPECT_EQ(cc.isConnectedComponent(v, w, false),
+              expected[static_cast<std::size_t>(v)] == expected[static_cast<std::size_t>(w)]);
   }
 }
 
@@ -99,7 +103,7 @@ TEST_P(RandomEdgeLists, BuildWhatAddEdgeBuilds) {
   const auto count = static_cast<std::int32_t>(rng() % 150);
   std::vector<std::int32_t> pairs(2 * static_cast<std::size_t>(count));
   for (std::int32_t &id : pairs)
-    id = static_cast<std::int32_t>(rng() % (n + 3)) - 1;
+    id = static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(n + 3)) - 1;
 
   Graph twin(n);
   const std::string twinLines = outputOf([&] { addEdgesOneByOne(twin, count, pairs.data()); });

@@ -1,6 +1,6 @@
-// One of two source files of a program that both include main.cpp: every
-// inline member, and every helper it calls, names the same entity in both.
-#define CONNECTED_COMPONENTS_NO_MAIN
+// One of two source files of a program that both include main.cpp, the entry point left out
+// by the target they link: every inline member, and every helper it calls, names the same
+// entity in both.
 #include "main.cpp"
 
 std::int32_t componentsOfAPath(std::int32_t n); // second.cpp

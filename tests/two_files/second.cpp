@@ -1,5 +1,4 @@
 // The other source file of the program that first.cpp starts.
-#define CONNECTED_COMPONENTS_NO_MAIN
 #include "main.cpp"
 
 std::int32_t componentsOfAPath(std::int32_t n) {
