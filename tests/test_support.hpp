@@ -2,6 +2,7 @@
 // operations and capturing what the classes write to standard output.
 #pragma once
 
+#include "case_names.hpp"
 #include "main.cpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 // One way of adding cells: an undirected edge, or a single one-way cell.
@@ -155,19 +155,3 @@ template <class Body> void runOnStackOf(std::size_t stackBytes, Body body) {
   ASSERT_EQ(pthread_join(thread, nullptr), 0);
   pthread_attr_destroy(&attr);
 }
-
-// A case of a table is printed by its `name` field. In the unnamed namespace of the file
-// including this one, where the cases live, for GoogleTest's printer to find it.
-namespace {
-template <class Case, class = decltype(std::declval<const Case &>().name)>
-std::ostream &operator<<(std::ostream &out, const Case &c) {
-  return out << c.name;
-}
-} // namespace
-
-// Names each case of a table after its `name` field.
-struct CaseName {
-  template <class Case> std::string operator()(const testing::TestParamInfo<Case> &c) const {
-    return c.param.name;
-  }
-};
