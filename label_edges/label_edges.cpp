@@ -200,70 +200,6 @@ bool readId(const char *&at, const char *stop, std::uint64_t &id, std::string &w
   return false;
 }
 
-// Every edge's two ids in file order, and on a bad line where and what.
-struct Edges {
-  std::vector<std::uint64_t> ids;
-  std::int64_t badLine = 0;
-  std::string what;
-};
-
-// Parses every line of `text`. Stops at the first bad line.
-void parseEdges(std::string_view text, Edges &edges, Progress &progress) {
-  const char *at = text.data();
-  const char *const end = at + text.size();
-  // Every edge takes four bytes at least ("0 1\n"): what may be needed is reserved at once,
-  // and only the part written to takes memory.
-  edges.ids.reserve(2 * (text.size() / 4 + 1));
-  constexpr std::size_t kProgressEvery = std::size_t{16} << 20;
-  const char *nextProgress = at + kProgressEvery;
-  for (std::int64_t line = 1; at < end; ++line) {
-    const char *eol = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)));
-    if (eol == nullptr)
-      eol = end;
-    const char *stop = eol > at && eol[-1] == '\r' ? eol - 1 : eol;
-    while (at < stop && isBlank(*at))
-      ++at;
-    if (at < stop && *at != '#' && *at != '%') {
-      std::uint64_t v = 0, w = 0;
-      bool ok = readId(at, stop, v, edges.what);
-      while (ok && at < stop && isBlank(*at))
-        ++at;
-      ok = ok && readId(at, stop, w, edges.what);
-      if (ok && edges.ids.size() / 2 == std::size_t{INT32_MAX}) {
-        edges.what = "more than " + std::to_string(INT32_MAX) + " edges";
-        ok = false;
-      }
-      if (!ok) {
-        edges.badLine = line;
-        return;
-      }
-      edges.ids.push_back(v);
-      edges.ids.push_back(w);
-    }
-    at = eol + 1;
-    if (at >= nextProgress) {
-      progress.reading(std::size_t(at - text.data()), text.size());
-      nextProgress += kProgressEvery;
-    }
-  }
-}
-
-// The line of `text` holding its edge number `edge` (from 0), for a fault found after parsing.
-std::int64_t lineOfEdge(std::string_view text, std::size_t edge) {
-  std::int64_t line = 1;
-  std::size_t edgesBefore = 0;
-  for (std::size_t at = 0; at < text.size(); ++line) {
-    std::size_t eol = text.find('\n', at);
-    if (eol == std::string_view::npos)
-      eol = text.size();
-    const std::size_t first = text.find_first_not_of(" \t\r", at);
-    if (first < eol && text[first] != '#' && text[first] != '%' && edgesBefore++ == edge)
-      return line;
-    at = eol + 1;
-  }
-  return line;
-}
-
 // Vertex numbers, in order of first appearance, for ids of any size: open addressing over
 // a power-of-two table at most half full.
 class IdTable {
@@ -327,58 +263,198 @@ private:
   }
 };
 
-// The edges as vertex numbers, and how to go back from numbers to ids in id order.
-struct Numbered {
-  std::vector<std::int32_t> pairs; // two numbers an edge
-  std::int32_t vertices = 0;
-  // Ids that fit a table of 4 bytes an id seen are numbered through one: byId[id] is id's
-  // number, -1 for an id that does not occur. Others go through an IdTable, kept in sorted.
-  bool dense = false;
-  std::vector<std::int32_t> byId;
-  std::vector<std::pair<std::uint64_t, std::int32_t>> sorted;
-  std::size_t tooManyAt = SIZE_MAX; // the edge whose id is one vertex too many
+// Numbers ids in the order they first appear: through a table indexed by id while every id
+// lies below a bound the input's size sets (4 bytes an entry, at most 2 a byte of input), and
+// through an IdTable from the first id that does not on.
+class VertexNumbers {
+public:
+  explicit VertexNumbers(std::size_t inputBytes) : denseBound(inputBytes / 2 + (1u << 16)) {}
+
+  // The number of `id`, the next one when it is new; -1 when it is new and there are
+  // INT32_MAX vertices already.
+  std::int32_t numberOf(std::uint64_t id) {
+    if (!sparse) {
+      if (id >= byId.size() && !coverDensely(id))
+        goSparse();
+      else
+        return numberIn(byId[static_cast<std::size_t>(id)]);
+    }
+    return table.numberOf(id, count);
+  }
+
+  std::int32_t vertices() const { return count; }
+
+  // Calls line(id, number) for every id, in increasing id order, until it returns false;
+  // returns whether it never did.
+  template <class Line> bool inIdOrder(Line line) {
+    if (!sparse) {
+      for (std::size_t id = 0; id < byId.size(); ++id)
+        if (byId[id] >= 0 && !line(std::uint64_t{id}, byId[id]))
+          return false;
+      return true;
+    }
+    for (const auto &[id, number] : table.takeSorted())
+      if (!line(id, number))
+        return false;
+    return true;
+  }
+
+  // Frees the numbers, which only the labels file needs.
+  void release() {
+    std::vector<std::int32_t>().swap(byId);
+    table = IdTable();
+  }
+
+private:
+  const std::uint64_t denseBound;
+  bool sparse = false;
+  std::vector<std::int32_t> byId; // -1 for an id not seen yet
+  IdTable table;
+  std::int32_t count = 0;
+
+  std::int32_t numberIn(std::int32_t &number) {
+    if (number < 0) {
+      if (count == INT32_MAX)
+        return -1;
+      number = count++;
+    }
+    return number;
+  }
+
+  // Grows the table to hold `id`, doubling; false when id lies past the bound.
+  bool coverDensely(std::uint64_t id) {
+    if (id >= denseBound)
+      return false;
+    const std::uint64_t size = std::min<std::uint64_t>(
+        denseBound, std::max<std::uint64_t>(id + 1, 2 * std::uint64_t{byId.size()}));
+    byId.resize(static_cast<std::size_t>(size), -1);
+    return true;
+  }
+
+  void goSparse() {
+    for (std::size_t id = 0; id < byId.size(); ++id) {
+      std::int32_t number = byId[id];
+      if (number >= 0)
+        table.numberOf(std::uint64_t{id}, number);
+    }
+    std::vector<std::int32_t>().swap(byId);
+    sparse = true;
+  }
 };
 
-// Numbers every vertex in order of first appearance; keepIds keeps what --labels needs to
-// write them in id order.
-void numberVertices(const std::vector<std::uint64_t> &ids, bool keepIds, Numbered &out) {
-  out.pairs.resize(ids.size());
-  const std::uint64_t largest = ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end());
-  out.dense = largest < 2 * ids.size() + (std::uint64_t{1} << 16);
-  std::int32_t next = 0;
-  if (out.dense) {
-    out.byId.assign(static_cast<std::size_t>(largest) + 1, -1);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      std::int32_t &number = out.byId[static_cast<std::size_t>(ids[i])];
-      if (number < 0) {
-        if (next == INT32_MAX) {
-          out.tooManyAt = i / 2;
-          return;
-        }
-        number = next++;
-      }
-      out.pairs[i] = number;
-    }
-    if (!keepIds)
-      std::vector<std::int32_t>().swap(out.byId);
+// The edges of a text, as two vertex numbers an edge; on a bad line, where and what.
+struct Edges {
+  std::vector<std::int32_t> pairs;
+  std::int64_t badLine = 0;
+  std::string what;
+};
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads the digits at `at` into `id`, moving `at` past them; false when they make more than
+// the largest id, which readId then tells.
+bool readDigits(const char *&at, const char *end, std::uint64_t &id) {
+  std::uint64_t value = 0;
+  for (; at < end && isDigit(*at); ++at) {
+    const auto digit = static_cast<std::uint64_t>(*at - '0');
+    if (value > (kLargestId - digit) / 10)
+      return false;
+    value = value * 10 + digit;
+  }
+  id = value;
+  return true;
+}
+
+// Reads the line at `at` the common way, two ids and its end, moving `at` to the next line;
+// false, with `at` unmoved, for any other line.
+bool readPlainEdge(const char *&at, const char *end, std::uint64_t &v, std::uint64_t &w) {
+  const char *c = at;
+  while (c < end && isBlank(*c))
+    ++c;
+  if (c == end || !isDigit(*c) || !readDigits(c, end, v) || c == end || !isBlank(*c))
+    return false;
+  while (c < end && isBlank(*c))
+    ++c;
+  if (c == end || !isDigit(*c) || !readDigits(c, end, w))
+    return false;
+  if (c == end || *c == '\n') {
+    at = c == end ? end : c + 1;
+  } else if (*c == '\r' && (c + 1 == end || c[1] == '\n')) {
+    at = c + 1 == end ? end : c + 2;
+  } else if (isBlank(*c)) {
+    const void *eol = std::memchr(c, '\n', std::size_t(end - c));
+    at = eol == nullptr ? end : static_cast<const char *>(eol) + 1;
   } else {
-    IdTable table;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      const std::int32_t number = table.numberOf(ids[i], next);
-      if (number < 0) {
-        out.tooManyAt = i / 2;
+    return false;
+  }
+  return true;
+}
+
+// Reads any other line at `at`: blank, a comment, an edge in an unusual form, or a bad line
+// (false, with what is wrong). Moves `at` to the next line.
+bool readOtherLine(const char *&at, const char *end, bool &isEdge, std::uint64_t &v,
+                   std::uint64_t &w, std::string &what) {
+  const char *eol = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)));
+  if (eol == nullptr)
+    eol = end;
+  const char *stop = eol > at && eol[-1] == '\r' ? eol - 1 : eol;
+  const char *c = at;
+  at = eol == end ? end : eol + 1;
+  while (c < stop && isBlank(*c))
+    ++c;
+  isEdge = c < stop && *c != '#' && *c != '%';
+  if (!isEdge)
+    return true;
+  if (!readId(c, stop, v, what))
+    return false;
+  while (c < stop && isBlank(*c))
+    ++c;
+  return readId(c, stop, w, what);
+}
+
+// Parses every line of `text`, numbering its ids; stops at the first bad line.
+void parseEdges(std::string_view text, VertexNumbers &numbers, Edges &edges, Progress &progress) {
+  const char *at = text.data();
+  const char *const end = at + text.size();
+  // Every edge takes four bytes at least ("0 1\n"): what may be needed is reserved at once,
+  // and only the part written to takes memory.
+  edges.pairs.reserve(2 * (text.size() / 4 + 1));
+  constexpr std::size_t kProgressEvery = std::size_t{16} << 20;
+  const char *nextProgress = at + kProgressEvery;
+  for (std::int64_t line = 1; at < end; ++line) {
+    std::uint64_t v = 0, w = 0;
+    bool isEdge = true;
+    if (!readPlainEdge(at, end, v, w) && !readOtherLine(at, end, isEdge, v, w, edges.what)) {
+      edges.badLine = line;
+      return;
+    }
+    if (isEdge) {
+      if (edges.pairs.size() / 2 == std::size_t{INT32_MAX}) {
+        edges.what = "more than " + std::to_string(INT32_MAX) + " edges";
+        edges.badLine = line;
         return;
       }
-      out.pairs[i] = number;
+      const std::int32_t first = numbers.numberOf(v);
+      const std::int32_t second = first < 0 ? -1 : numbers.numberOf(w);
+      if (second < 0) {
+        edges.what = "more than " + std::to_string(INT32_MAX) + " vertices";
+        edges.badLine = line;
+        return;
+      }
+      edges.pairs.push_back(first);
+      edges.pairs.push_back(second);
     }
-    if (keepIds)
-      out.sorted = table.takeSorted();
+    if (at >= nextProgress) {
+      progress.reading(std::size_t(at - text.data()), text.size());
+      nextProgress += kProgressEvery;
+    }
   }
-  out.vertices = next;
 }
 
 // Writes "<id> <component>" for every vertex, in increasing id order, into `fd`.
-bool writeLabels(int fd, const Numbered &numbered, const std::vector<std::int32_t> &labels) {
+bool writeLabels(int fd, VertexNumbers &numbers, const ConnectedComponent &cc) {
   std::vector<char> buffer(std::size_t{1} << 20);
   std::size_t used = 0;
   const auto flush = [&] {
@@ -400,21 +476,12 @@ bool writeLabels(int fd, const Numbered &numbered, const std::vector<std::int32_
     char *const end = buffer.data() + buffer.size();
     at = std::to_chars(at, end, id).ptr;
     *at++ = ' ';
-    at = std::to_chars(at, end, labels[static_cast<std::size_t>(number)]).ptr;
+    at = std::to_chars(at, end, cc.getComponentId(number, false)).ptr;
     *at++ = '\n';
     used = std::size_t(at - buffer.data());
     return true;
   };
-  if (numbered.dense) {
-    for (std::size_t id = 0; id < numbered.byId.size(); ++id)
-      if (numbered.byId[id] >= 0 && !line(id, numbered.byId[id]))
-        return false;
-  } else {
-    for (const auto &[id, number] : numbered.sorted)
-      if (!line(id, number))
-        return false;
-  }
-  return flush();
+  return numbers.inIdOrder(line) && flush();
 }
 
 // Where --labels goes: a file beside OUT, made at the start so that a path that cannot be
@@ -444,9 +511,8 @@ public:
     return true;
   }
 
-  bool commit(const Numbered &numbered, const std::vector<std::int32_t> &labels,
-              std::string &reason) {
-    const bool written = writeLabels(fd, numbered, labels);
+  bool commit(VertexNumbers &numbers, const ConnectedComponent &cc, std::string &reason) {
+    const bool written = writeLabels(fd, numbers, cc);
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     const int closeError = errno;
@@ -498,11 +564,10 @@ bool readOptions(int argc, char **argv, Options &options) {
 }
 
 // The sizes of the largest components, up to ten, largest first.
-std::vector<std::int64_t> largestSizes(const std::vector<std::int32_t> &labels,
-                                       std::int32_t components) {
-  std::vector<std::int64_t> sizes(static_cast<std::size_t>(components));
-  for (const std::int32_t label : labels)
-    ++sizes[static_cast<std::size_t>(label)];
+std::vector<std::int64_t> largestSizes(const ConnectedComponent &cc, std::int32_t vertices) {
+  std::vector<std::int64_t> sizes(static_cast<std::size_t>(cc.getComponentCount()));
+  for (std::int32_t v = 0; v < vertices; ++v)
+    ++sizes[static_cast<std::size_t>(cc.getComponentId(v, false))];
   const std::size_t shown = std::min<std::size_t>(10, sizes.size());
   std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shown), sizes.end(),
                     std::greater<>());
@@ -533,52 +598,39 @@ int run(const Options &options) {
     return 1;
   };
 
+  VertexNumbers numbers(input.text().size());
   Edges edges;
-  parseEdges(input.text(), edges, progress);
-  if (edges.badLine > 0) {
+  parseEdges(input.text(), numbers, edges, progress);
+  if (edges.badLine > 0)
     return fail({name + ":" + std::to_string(edges.badLine), edges.what});
-  }
-  progress.phase("numbering the vertices");
-  Numbered numbered;
-  numberVertices(edges.ids, labelsFile.has_value(), numbered);
-  if (numbered.tooManyAt != SIZE_MAX) {
-    return fail({name + ":" + std::to_string(lineOfEdge(input.text(), numbered.tooManyAt)),
-                 "more than " + std::to_string(INT32_MAX) + " vertices"});
-  }
-  const auto edgeCount = static_cast<std::int32_t>(edges.ids.size() / 2);
+  const auto edgeCount = static_cast<std::int32_t>(edges.pairs.size() / 2);
+  const std::int32_t vertices = numbers.vertices();
   input.release();
-  std::vector<std::uint64_t>().swap(edges.ids);
+  if (!labelsFile)
+    numbers.release();
 
   progress.phase("building the graph");
-  std::vector<std::int32_t> labels;
-  std::int32_t components = 0;
-  {
-    Graph graph(numbered.vertices, edgeCount, numbered.pairs.data());
-    std::vector<std::int32_t>().swap(numbered.pairs);
-    progress.phase("labelling");
-    {
-      const ConnectedComponent cc(&graph, false);
-      components = cc.getComponentCount();
-      labels.resize(static_cast<std::size_t>(numbered.vertices));
-      for (std::int32_t v = 0; v < numbered.vertices; ++v)
-        labels[static_cast<std::size_t>(v)] = cc.getComponentId(v, false);
-    }
-    progress.phase("freeing the graph");
-  }
+  Graph graph(vertices, edgeCount, edges.pairs.data());
+  std::vector<std::int32_t>().swap(edges.pairs);
+  progress.phase("labelling");
+  const ConnectedComponent cc(&graph, false);
+  // All that is written is had while the graph lives: a block asked for after its cells are
+  // freed would have the allocator merge every one of them first.
   if (labelsFile) {
     progress.phase("writing the labels");
-    if (!labelsFile->commit(numbered, labels, reason))
+    if (!labelsFile->commit(numbers, cc, reason))
       return fail({labelsFile->path, reason});
   }
-  const std::vector<std::int64_t> largest = largestSizes(labels, components);
+  const std::vector<std::int64_t> largest = largestSizes(cc, vertices);
   progress.clear();
-  std::cout << "vertices " << numbered.vertices << "\nedges " << edgeCount << "\ncomponents "
-            << components << "\nlargest";
+  std::cout << "vertices " << vertices << "\nedges " << edgeCount << "\ncomponents "
+            << cc.getComponentCount() << "\nlargest";
   for (const std::int64_t size : largest)
     std::cout << ' ' << size;
   std::cout << std::endl;
   if (!std::cout)
     return fail({"standard output", systemReason(errno)});
+  progress.phase("freeing the graph");
   return 0;
 }
 
