@@ -14,10 +14,13 @@
 // round failed.
 //
 //   labelling_bench [--small] [Google Benchmark flags]
+//   labelling_bench --text FOLDER [WORD_LIST]
 //
 // --small shrinks every graph a hundredfold, to check that the benchmark
-// still works. The word graph is built from kWordList when it is there
-// (Debian's wamerican-insane) and left out otherwise.
+// still works. --text writes the random graph and the word graph (from
+// WORD_LIST, kWordList by default) as text edge lists, in the order found
+// and shuffled, for label_edges and its peers to read, and measures nothing. The word graph is
+// built from kWordList when it is there (Debian's wamerican-insane) and left out otherwise.
 
 #include "child_process.hpp"
 #include "contenders.hpp"
@@ -174,11 +177,42 @@ public:
   }
 };
 
+// Writes `list` as one "v w" line an edge into folder/name.txt.
+bool writeText(const std::string &folder, const char *name, const EdgeList &list) {
+  const std::string path = folder + "/" + name + ".txt";
+  std::FILE *file = std::fopen(path.c_str(), "w");
+  if (file == nullptr)
+    return false;
+  bool ok = true;
+  for (std::size_t i = 0; ok && i + 1 < list.flat.size(); i += 2)
+    ok = std::fprintf(file, "%d %d\n", list.flat[i], list.flat[i + 1]) > 0;
+  ok = std::fclose(file) == 0 && ok;
+  std::cout << path << ": " << list.vertices << " vertices, " << list.edges() << " edges"
+            << std::endl;
+  return ok;
+}
+
+int writeTextEdgeLists(const std::string &folder, const std::string &wordList) {
+  const std::optional<EdgeList> words = wordGraph(wordList, 1);
+  if (!words) {
+    std::cerr << "cannot read the word list " << wordList << std::endl;
+    return 1;
+  }
+  const bool ok = writeText(folder, "random", randomGraph(1'000'000, 5'000'000, 1)) &&
+                  writeText(folder, "words", *words) &&
+                  writeText(folder, "words_shuffled", shuffled(*words, 6));
+  if (!ok)
+    std::cerr << "cannot write the edge lists into " << folder << std::endl;
+  return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   if (argc == 4 && std::strcmp(argv[1], "--measure") == 0)
     return measureAndSend(argv[2], argv[3]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--text") == 0)
+    return writeTextEdgeLists(argv[2], argc == 4 ? argv[3] : kWordList);
   bool small = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--small") == 0) {

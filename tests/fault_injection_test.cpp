@@ -291,15 +291,15 @@ protected:
   // through, and the numbers it gave if so.
   bool labelWithin(std::size_t limit, Graph::Lookahead lookahead,
                    std::vector<std::int32_t> &labels) {
-    std::optional<ConnectedComponent> cc;
+    std::unique_ptr<ConnectedComponent> cc;
     limitHeapGrowth(limit);
     try {
-      cc.emplace(g, false, lookahead);
+      cc = std::make_unique<ConnectedComponent>(g, false, lookahead);
     } catch (const std::bad_alloc &) {
     }
     unlimitHeapGrowth();
     labels = cc ? labelsOf(*cc, g->vertexCount()) : std::vector<std::int32_t>();
-    return cc.has_value();
+    return cc != nullptr;
   }
 };
 

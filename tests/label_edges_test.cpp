@@ -71,6 +71,7 @@ Ran runLabelEdges(const Scratch &scratch, const std::vector<std::string> &args,
   std::vector<std::string> words = {LABEL_EDGES};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
+  argv.reserve(words.size() + 1);
   for (std::string &word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
