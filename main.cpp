@@ -93,10 +93,6 @@ public:
 // A graph of N vertices, numbered 0 to N-1, as one adjacency list per vertex.
 class Graph {
 public:
-  // Whether an operation may read ahead, with memory of its own where it can be had (on), or
-  // must do the plain work alone (off). Results are the same; only the speed differs.
-  enum class Lookahead { on, off };
-
   // A graph of N vertices and no cells. A negative N is reported and taken as 0; a failed
   // allocation propagates.
   explicit Graph(std::int32_t N) : adj(nullptr), p_edgeCount(0), p_vertexCount(N) {
@@ -247,6 +243,10 @@ public:
     return static_cast<std::int32_t>(cells);
   }
 
+  // Whether an operation may read ahead, with memory of its own where it can be had (on), or
+  // must do the plain work alone (off). Results are the same; only the speed differs.
+  enum class Lookahead { on, off };
+
   // Frees every cell, vertex 0's list first, each from its head; every list is then empty and
   // the edge count 0. Allocates nothing and throws nothing; look-ahead changes only the speed.
   void clear(Lookahead lookahead = Lookahead::on) {
@@ -356,8 +356,8 @@ private:
     // Past 1 in 16 cells far from the next, following a list waits on memory often enough that
     // reading ahead pays for its own pass.
     static constexpr std::int64_t kScatteredOneIn = 16;
-    // A search enters a list at each cell naming a vertex not yet entered; a copy pays once
-    // those lists' heads lie far more often than once in this many cells of an average list.
+    // A search enters each list once, from a cell naming it: a copy pays where the share of
+    // cells naming a far head, times the lists per cell, passes 1 in this many.
     static constexpr std::int64_t kFarHeadsOneIn = 64;
 
     std::int64_t cells = 0, listsWithCells = 0;
