@@ -178,22 +178,41 @@ std::string fieldAt(const char *at, const char *stop) {
   return shown;
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads the digits at `at` into `id`, moving `at` past them; false when they make more than
+// the largest id.
+bool readDigits(const char *&at, const char *end, std::uint64_t &id) {
+  std::uint64_t value = 0;
+  for (; at < end && isDigit(*at); ++at) {
+    const auto digit = static_cast<std::uint64_t>(*at - '0');
+    if (value > (kLargestId - digit) / 10)
+      return false;
+    value = value * 10 + digit;
+  }
+  id = value;
+  return true;
+}
+
 // Reads the id at `at`, moving `at` past it; false, with what is wrong, when there is none.
 bool readId(const char *&at, const char *stop, std::uint64_t &id, std::string &what) {
   if (at == stop) {
     what = "expected two ids, found one";
     return false;
   }
-  const std::from_chars_result read = std::from_chars(at, stop, id);
-  const bool endsField = read.ptr == stop || isBlank(*read.ptr);
-  if (read.ec == std::errc() && endsField && id <= kLargestId) {
-    at = read.ptr;
+  const char *end = at;
+  const bool digits = isDigit(*at);
+  const bool fits = digits && readDigits(end, stop, id);
+  if (fits && (end == stop || isBlank(*end))) {
+    at = end;
     return true;
   }
   const std::string field = fieldAt(at, stop);
-  if (read.ec == std::errc::result_out_of_range || (read.ec == std::errc() && endsField))
+  if (digits && !fits)
     what = "id " + field + " is over " + std::to_string(kLargestId);
-  else if (*at == '-' && at + 1 < stop && at[1] >= '0' && at[1] <= '9')
+  else if (*at == '-' && at + 1 < stop && isDigit(at[1]))
     what = "id " + field + " is negative";
   else
     what = "'" + field + "' is not an id";
@@ -348,24 +367,6 @@ struct Edges {
   std::int64_t badLine = 0;
   std::string what;
 };
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Reads the digits at `at` into `id`, moving `at` past them; false when they make more than
-// the largest id, which readId then tells.
-bool readDigits(const char *&at, const char *end, std::uint64_t &id) {
-  std::uint64_t value = 0;
-  for (; at < end && isDigit(*at); ++at) {
-    const auto digit = static_cast<std::uint64_t>(*at - '0');
-    if (value > (kLargestId - digit) / 10)
-      return false;
-    value = value * 10 + digit;
-  }
-  id = value;
-  return true;
-}
 
 // Reads the line at `at` the common way, two ids and its end, moving `at` to the next line;
 // false, with `at` unmoved, for any other line.
