@@ -879,8 +879,8 @@ private:
     // Ends each list's run, and stands for an empty list's first id.
     static constexpr std::int32_t kEnd = -1;
 
-    // Where one of the walks copying at once is: the next cell to copy, whose list, and
-    // whether that cell is its head.
+    // Where one of the walks copying at once is: the next cell to copy (null between lists),
+    // whose list, and whether that cell is its head.
     struct Walk {
       const Node *at = nullptr;
       std::int32_t vertex = 0;
@@ -938,8 +938,8 @@ private:
       passList();
     }
 
-    // An idle walk takes the next list with cells and prefetches its head; false when none is
-    // left, or a block failed.
+    // A walk between lists takes the next one with cells and prefetches its head; false when
+    // none is left, or a block failed.
     bool takeNextList(Walk &walk) {
       passEmptyLists();
       if (failed || nextList == vertexCount)
@@ -961,10 +961,15 @@ private:
 
     // One turn of `walk`: copies its cell and those lying just after it, a list's second after
     // its head too, and the lists at hand after its own; prefetches the next cell that lies
-    // far and returns true, or false once the walk is idle (or a block failed).
+    // far and returns true, or false once the walk is idle (or a block failed). A walk whose
+    // list ends with none at hand takes the next list on its next turn, not in this one: the
+    // next untaken list is then still there for the walk whose list ends right before its
+    // head, so that lists lying in order are copied on in one walk and one chain.
     bool copyTurn(Walk &walk) {
       if (failed)
         return false;
+      if (walk.at == nullptr)
+        return takeNextList(walk);
       for (const Node *cell = walk.at;;) {
         if (walk.atHead) {
           firstOf(walk.vertex) = cell->id;
@@ -991,7 +996,7 @@ private:
             return fail();
         }
         if (!takeListAtHand(walk, cell))
-          return false;
+          return true;
         cell = walk.at;
       }
     }
