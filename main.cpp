@@ -960,11 +960,11 @@ private:
     }
 
     // One turn of `walk`: copies its cell and those lying just after it, a list's second after
-    // its head too, and the lists at hand after its own; prefetches the next cell that lies
-    // far and returns true, or false once the walk is idle (or a block failed). A walk whose
-    // list ends with none at hand takes the next list on its next turn, not in this one: the
-    // next untaken list is then still there for the walk whose list ends right before its
-    // head, so that lists lying in order are copied on in one walk and one chain.
+    // its head too, and the lists at hand after its own, then prefetches the next cell that
+    // lies far. A walk whose list ends with none at hand takes a list on its next turn: the
+    // next untaken one is then still there for the walk whose list ends right before its
+    // head, so that lists lying in order go on in one walk and one chain. False once no list
+    // is left, or a block failed.
     bool copyTurn(Walk &walk) {
       if (failed)
         return false;
