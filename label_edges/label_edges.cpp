@@ -164,6 +164,13 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+// The first character from `at` on that is not a blank, or `stop`.
+const char *pastBlanks(const char *at, const char *stop) {
+  while (at < stop && isBlank(*at))
+    ++at;
+  return at;
+}
+
 // The field starting at `at`, up to the next blank, shown safely and not too long.
 std::string fieldAt(const char *at, const char *stop) {
   std::string shown;
@@ -371,13 +378,10 @@ struct Edges {
 // Reads the line at `at` the common way, two ids and its end, moving `at` to the next line;
 // false, with `at` unmoved, for any other line.
 bool readPlainEdge(const char *&at, const char *end, std::uint64_t &v, std::uint64_t &w) {
-  const char *c = at;
-  while (c < end && isBlank(*c))
-    ++c;
+  const char *c = pastBlanks(at, end);
   if (c == end || !isDigit(*c) || !readDigits(c, end, v) || c == end || !isBlank(*c))
     return false;
-  while (c < end && isBlank(*c))
-    ++c;
+  c = pastBlanks(c, end);
   if (c == end || !isDigit(*c) || !readDigits(c, end, w))
     return false;
   if (c == end || *c == '\n') {
@@ -401,17 +405,14 @@ bool readOtherLine(const char *&at, const char *end, bool &isEdge, std::uint64_t
   if (eol == nullptr)
     eol = end;
   const char *stop = eol > at && eol[-1] == '\r' ? eol - 1 : eol;
-  const char *c = at;
+  const char *c = pastBlanks(at, stop);
   at = eol == end ? end : eol + 1;
-  while (c < stop && isBlank(*c))
-    ++c;
   isEdge = c < stop && *c != '#' && *c != '%';
   if (!isEdge)
     return true;
   if (!readId(c, stop, v, what))
     return false;
-  while (c < stop && isBlank(*c))
-    ++c;
+  c = pastBlanks(c, stop);
   return readId(c, stop, w, what);
 }
 
@@ -537,6 +538,9 @@ struct Options {
   std::string input;
   std::string labels; // empty without --labels
   bool help = false;
+
+  // The input as messages name it.
+  std::string inputName() const { return input == "-" ? "(standard input)" : input; }
 };
 
 // Reads the command line; false when it is not one label_edges takes.
@@ -577,7 +581,7 @@ std::vector<std::int64_t> largestSizes(const ConnectedComponent &cc, std::int32_
 }
 
 int run(const Options &options) {
-  const std::string name = options.input == "-" ? "(standard input)" : options.input;
+  const std::string name = options.inputName();
   std::optional<LabelsFile> labelsFile;
   std::string reason;
   if (!options.labels.empty()) {
@@ -650,7 +654,7 @@ int main(int argc, char **argv) {
   try {
     return run(options);
   } catch (const std::bad_alloc &) {
-    report({options.input == "-" ? "(standard input)" : options.input, "not enough memory"});
+    report({options.inputName(), "not enough memory"});
     return 1;
   }
 }
