@@ -363,11 +363,11 @@ TEST_P(FailingLabellings, CopyTheListsOnlyWithLookahead) {
   const long copying = label(0, Graph::Lookahead::on, labels).allocations;
   EXPECT_TRUE(sameLabels(expected, labels));
   EXPECT_EQ(plain, 3);
-  // The copy's 32 walks each fill a chain of blocks of their own.
+  // The copy's walks each fill a chain of blocks of their own.
   if (GetParam().copyAllocations >= 0)
     EXPECT_EQ(copying, plain + GetParam().copyAllocations);
   else
-    EXPECT_GT(copying, plain + 2 + 32);
+    EXPECT_GT(copying, plain + 2 + long{connected_components_detail::kListsAtOnce});
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookahead, FailingLabellings, testing::ValuesIn(kLabellings), CaseName());
