@@ -2,38 +2,67 @@
 // classes of main.cpp, and prints a summary of four lines; --labels OUT also writes every
 // vertex's component to OUT.
 //
-//   label_edges [--labels OUT] FILE        (FILE "-" reads standard input)
+//   label_edges [--labels OUT] [--names] [--delimiter C] [--header] FILE...
 //
-// One edge a line: two ids, whole numbers from 0 to 2^63-1, apart by spaces or tabs; further
-// fields are ignored. Blank lines and lines starting with '#' or '%' are skipped, and "\r\n"
-// ends a line as "\n" does. The vertices are the ids that occur, numbered in the order they
-// first appear; self-loops and repeated edges are kept.
+// One edge a line: two ids, whole numbers from 0 to 2^63-1 (or, with --names, two names), apart
+// by spaces or tabs, or by the byte C; further fields are ignored. Blank lines and lines
+// starting with '#' or '%' are skipped; "\n", "\r\n" and a lone "\r" end a line. The files are
+// read as one list, plain or gzip- or zstd-compressed, in pieces. The vertices are the ids that
+// occur, numbered in the order they first appear; self-loops and repeated edges are kept.
 #include "main.cpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
+#ifdef LABEL_EDGES_ZSTD
+#include <zstd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <new>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#ifndef LABEL_EDGES_VERSION
+#define LABEL_EDGES_VERSION "unknown"
+#endif
+
 namespace {
 
-constexpr const char *kUsage =
-    "usage: label_edges [--labels OUT] FILE  (FILE - reads standard input)";
+constexpr const char *kUsage = "usage: label_edges [--labels OUT] [--names] [--delimiter C] "
+                               "[--header] FILE...  (FILE - reads standard input)";
+
+constexpr const char *kHelp =
+    "Labels the connected components of the graph in FILE, a text edge list of one edge a line,\n"
+    "and prints its vertices, edges, components and the sizes of the ten largest. Several FILEs\n"
+    "are read as one list; - reads standard input. Files may be gzip- or zstd-compressed.\n"
+    "\n"
+    "  --labels OUT    also write \"<vertex> <component>\" for every vertex to OUT, replaced\n"
+    "                  once the run succeeds; OUT - writes them to standard output, in place\n"
+    "                  of the summary\n"
+    "  --names         take every field as a name, not as a whole number\n"
+    "  --delimiter C   fields are apart by the byte C (for example , or ;), not by blanks\n"
+    "  --header        skip the first line of each FILE\n"
+    "  -h, --help      show this help\n"
+    "  --version       show the version\n";
+
 constexpr std::uint64_t kLargestId = INT64_MAX;
 
 // What went wrong, for the line "label_edges: <where>: <what>".
@@ -50,293 +79,218 @@ std::string systemReason(int error) {
 }
 
 // Tells, on standard error when it is a terminal and the input is large, how far the run has
-// come; clears what it wrote when it goes.
+// come; clears what it wrote before any other line, and when it goes.
 class Progress {
 public:
-  explicit Progress(bool show) : shown(show) {}
+  explicit Progress(bool terminal) : onTerminal(terminal) {}
   Progress(const Progress &) = delete;
   Progress &operator=(const Progress &) = delete;
   ~Progress() { clear(); }
 
-  void reading(std::size_t done, std::size_t total) {
-    if (shown)
-      std::cerr << "\r\033[Klabel_edges: reading, " << (done >> 20) << " of " << (total >> 20)
-                << " MiB" << std::flush;
+  // `done` of `total` bytes of the files read; a total of 0 is not known.
+  void reading(std::uint64_t done, std::uint64_t total) {
+    if (!onTerminal || std::max(done, total) < kLargeInput)
+      return;
+    shown = true;
+    std::cerr << "\r\033[Klabel_edges: reading, " << (done >> 20);
+    if (total > 0)
+      std::cerr << " of " << (total >> 20);
+    std::cerr << " MiB" << std::flush;
   }
   void phase(const char *what) {
     if (shown)
       std::cerr << "\r\033[Klabel_edges: " << what << std::flush;
   }
-  // Clears the line, for a message of its own.
   void clear() {
     if (shown)
       std::cerr << "\r\033[K" << std::flush;
+    shown = false;
   }
 
+  // Input this large shows progress.
+  static constexpr std::uint64_t kLargeInput = std::uint64_t{64} << 20;
+
 private:
-  const bool shown;
+  const bool onTerminal;
+  bool shown = false;
 };
 
-// Input this large shows progress, where standard error is a terminal.
-constexpr std::size_t kLargeInput = std::size_t{64} << 20;
-
-// The input's bytes: mapped where it is a regular file, read whole otherwise (a pipe, a
-// terminal). Released as soon as the edges are numbered.
-class Input {
+// Random words for the tables' hashes, drawn anew each run, so that no input can be chosen
+// to make them collide.
+class RandomWords {
 public:
-  Input() = default;
-  Input(const Input &) = delete;
-  Input &operator=(const Input &) = delete;
-  ~Input() { release(); }
-
-  // Opens `path`, or standard input for "-"; false, with the reason, when it cannot be read.
-  bool open(const std::string &path, std::string &reason) {
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      reason = systemReason(errno);
-      return false;
+  RandomWords() {
+    std::uint32_t words[6] = {};
+    try {
+      std::random_device device;
+      for (std::uint32_t &word : words)
+        word = device();
+    } catch (const std::exception &) {
+      // No source of entropy: the clock and where the stack lies still differ from run to run.
+      words[0] = static_cast<std::uint32_t>(std::time(nullptr));
+      words[1] = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&words));
+      words[2] = static_cast<std::uint32_t>(getpid());
     }
-    const bool ok = load(fd, reason);
-    if (fd != STDIN_FILENO)
-      ::close(fd);
-    return ok;
+    std::seed_seq seed(std::begin(words), std::end(words));
+    engine.seed(seed);
   }
+  std::uint64_t operator()() { return engine(); }
 
-  std::string_view text() const {
-    if (mapping != nullptr)
-      return {static_cast<const char *>(mapping), mappedBytes};
-    return {buffer.data(), buffer.size()};
+private:
+  std::mt19937_64 engine;
+};
+
+// Simple tabulation hashing of 64-bit keys: a random word for each byte value at each place,
+// xored. For any set of keys, linear probing over its values takes expected constant time an
+// operation.
+class TabulationHash {
+public:
+  explicit TabulationHash(RandomWords &random) {
+    for (auto &table : tables)
+      for (std::uint64_t &word : table)
+        word = random();
   }
-
-  void release() {
-    if (mapping != nullptr)
-      munmap(mapping, mappedBytes);
-    mapping = nullptr;
-    std::vector<char>().swap(buffer);
+  std::uint64_t operator()(std::uint64_t key) const {
+    std::uint64_t hash = 0;
+    for (unsigned place = 0; place < 8; ++place, key >>= 8)
+      hash ^= tables[place][key & 0xff];
+    return hash;
   }
 
 private:
-  void *mapping = nullptr;
-  std::size_t mappedBytes = 0;
-  std::vector<char> buffer;
-
-  bool load(int fd, std::string &reason) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-      reason = systemReason(errno);
-      return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-      reason = systemReason(EISDIR);
-      return false;
-    }
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-      mappedBytes = static_cast<std::size_t>(info.st_size);
-      mapping = mmap(nullptr, mappedBytes, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (mapping != MAP_FAILED) {
-        madvise(mapping, mappedBytes, MADV_SEQUENTIAL);
-        return true;
-      }
-      mapping = nullptr;
-    }
-    // Not a file that maps: read it to its end.
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    for (;;) {
-      const std::size_t had = buffer.size();
-      buffer.resize(had + kChunk);
-      const ssize_t got = ::read(fd, buffer.data() + had, kChunk);
-      if (got < 0 && errno == EINTR) {
-        buffer.resize(had);
-        continue;
-      }
-      if (got < 0) {
-        reason = systemReason(errno);
-        return false;
-      }
-      buffer.resize(had + static_cast<std::size_t>(got));
-      if (got == 0)
-        return true;
-    }
-  }
+  std::uint64_t tables[8][256];
 };
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-// The first character from `at` on that is not a blank, or `stop`.
-const char *pastBlanks(const char *at, const char *stop) {
-  while (at < stop && isBlank(*at))
-    ++at;
-  return at;
-}
-
-// The field starting at `at`, up to the next blank, shown safely and not too long.
-std::string fieldAt(const char *at, const char *stop) {
-  std::string shown;
-  for (; at < stop && !isBlank(*at); ++at) {
-    if (shown.size() == 40) {
-      shown += "...";
-      break;
-    }
-    const auto c = static_cast<unsigned char>(*at);
-    shown += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+// Slots of an open-addressing table of 2^bits slots, at most half full, probed linearly from
+// the top bits of a key's hash; each holds a vertex number, or -1 when free.
+class Slots {
+public:
+  std::size_t first(std::uint64_t hash) const { return std::size_t(hash >> (64 - bits)); }
+  std::size_t after(std::size_t slot) const { return (slot + 1) & (numbers.size() - 1); }
+  std::int32_t &operator[](std::size_t slot) { return numbers[slot]; }
+  // Whether one more key would pass half; then grow() before adding it.
+  bool full(std::size_t keys) const { return 2 * (keys + 1) > numbers.size(); }
+  // Twice as many slots, all free; the keys are added again by the caller.
+  void grow() {
+    bits = numbers.empty() ? 10 : bits + 1;
+    numbers.assign(std::size_t{1} << bits, -1);
   }
-  return shown;
-}
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Reads the digits at `at` into `id`, moving `at` past them; false when they make more than
-// the largest id.
-bool readDigits(const char *&at, const char *end, std::uint64_t &id) {
-  std::uint64_t value = 0;
-  for (; at < end && isDigit(*at); ++at) {
-    const auto digit = static_cast<std::uint64_t>(*at - '0');
-    if (value > (kLargestId - digit) / 10)
-      return false;
-    value = value * 10 + digit;
+  void release() {
+    std::vector<std::int32_t>().swap(numbers);
+    bits = 0;
   }
-  id = value;
-  return true;
-}
 
-// Reads the id at `at`, moving `at` past it; false, with what is wrong, when there is none.
-bool readId(const char *&at, const char *stop, std::uint64_t &id, std::string &what) {
-  if (at == stop) {
-    what = "expected two ids, found one";
-    return false;
-  }
-  const char *end = at;
-  const bool digits = isDigit(*at);
-  const bool fits = digits && readDigits(end, stop, id);
-  if (fits && (end == stop || isBlank(*end))) {
-    at = end;
-    return true;
-  }
-  const std::string field = fieldAt(at, stop);
-  if (digits && !fits)
-    what = "id " + field + " is over " + std::to_string(kLargestId);
-  else if (*at == '-' && at + 1 < stop && isDigit(at[1]))
-    what = "id " + field + " is negative";
-  else
-    what = "'" + field + "' is not an id";
-  return false;
-}
+private:
+  std::vector<std::int32_t> numbers;
+  unsigned bits = 0;
+};
 
-// Vertex numbers, in order of first appearance, for ids of any size: open addressing over
-// a power-of-two table at most half full.
+// Vertex numbers of ids of any size, in order of first appearance.
 class IdTable {
 public:
-  // The number of `id`, given the next one when it is new; -1 when it is new and `next` is
-  // already past the largest vertex count.
-  std::int32_t numberOf(std::uint64_t id, std::int32_t &next) {
-    if (2 * (count + 1) > keys.size())
-      grow();
-    std::size_t slot = slotOf(id);
-    for (; keys[slot] != kNone; slot = (slot + 1) & (keys.size() - 1))
-      if (keys[slot] == id)
-        return numbers[slot];
-    if (next == INT32_MAX)
+  explicit IdTable(RandomWords &random) : hash(random) { slots.grow(); }
+
+  // The number of `id`, the next one when it is new; -1 when it is new and there are
+  // INT32_MAX vertices already.
+  std::int32_t numberOf(std::uint64_t id) {
+    const std::uint64_t h = hash(id);
+    std::size_t slot = slots.first(h);
+    for (; slots[slot] >= 0; slot = slots.after(slot))
+      if (ids[static_cast<std::size_t>(slots[slot])] == id)
+        return slots[slot];
+    if (ids.size() == std::size_t{INT32_MAX})
       return -1;
-    keys[slot] = id;
-    numbers[slot] = next;
-    ++count;
-    return next++;
+    if (slots.full(ids.size())) {
+      grow();
+      slot = slots.first(h);
+      while (slots[slot] >= 0)
+        slot = slots.after(slot);
+    }
+    slots[slot] = static_cast<std::int32_t>(ids.size());
+    ids.push_back(id);
+    return slots[slot];
   }
 
-  // Every (id, number), in increasing id order; the table is emptied.
-  std::vector<std::pair<std::uint64_t, std::int32_t>> takeSorted() {
-    std::vector<std::pair<std::uint64_t, std::int32_t>> all;
-    all.reserve(count);
-    for (std::size_t slot = 0; slot < keys.size(); ++slot)
-      if (keys[slot] != kNone)
-        all.emplace_back(keys[slot], numbers[slot]);
-    std::vector<std::uint64_t>().swap(keys);
-    std::vector<std::int32_t>().swap(numbers);
-    std::sort(all.begin(), all.end());
-    return all;
+  // The ids, by number.
+  const std::vector<std::uint64_t> &byNumber() const { return ids; }
+
+  void release() {
+    slots.release();
+    std::vector<std::uint64_t>().swap(ids);
   }
 
 private:
-  // No id is over 2^63-1, so this one marks a free slot.
-  static constexpr std::uint64_t kNone = UINT64_MAX;
-  std::vector<std::uint64_t> keys;
-  std::vector<std::int32_t> numbers;
-  std::size_t count = 0;
-
-  std::size_t slotOf(std::uint64_t id) const {
-    // Fibonacci hashing spreads ids that differ only in their high bits, or that run in order.
-    return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15u) >> 20) & (keys.size() - 1);
-  }
+  TabulationHash hash;
+  Slots slots;
+  std::vector<std::uint64_t> ids;
 
   void grow() {
-    std::vector<std::uint64_t> oldKeys(std::max<std::size_t>(1024, 2 * keys.size()), kNone);
-    std::vector<std::int32_t> oldNumbers(oldKeys.size());
-    oldKeys.swap(keys);
-    oldNumbers.swap(numbers);
-    for (std::size_t i = 0; i < oldKeys.size(); ++i) {
-      if (oldKeys[i] == kNone)
-        continue;
-      std::size_t slot = slotOf(oldKeys[i]);
-      while (keys[slot] != kNone)
-        slot = (slot + 1) & (keys.size() - 1);
-      keys[slot] = oldKeys[i];
-      numbers[slot] = oldNumbers[i];
+    slots.grow();
+    for (std::size_t number = 0; number < ids.size(); ++number) {
+      std::size_t slot = slots.first(hash(ids[number]));
+      while (slots[slot] >= 0)
+        slot = slots.after(slot);
+      slots[slot] = static_cast<std::int32_t>(number);
     }
   }
 };
 
 // Numbers ids in the order they first appear: through a table indexed by id while every id
-// lies below a bound the input's size sets (4 bytes an entry, at most 2 a byte of input), and
+// lies below a bound the input's size sets (4 bytes an entry, at most 2 a byte of text), and
 // through an IdTable from the first id that does not on.
-class VertexNumbers {
+class IdNumbers {
 public:
-  explicit VertexNumbers(std::size_t inputBytes) : denseBound(inputBytes / 2 + (1u << 16)) {}
+  explicit IdNumbers(RandomWords &random) : table(random) {}
+
+  // The input holds at least `bytes` bytes of text.
+  void knowText(std::uint64_t bytes) { denseBound = std::max(denseBound, bytes / 2 + (1u << 16)); }
 
   // The number of `id`, the next one when it is new; -1 when it is new and there are
   // INT32_MAX vertices already.
   std::int32_t numberOf(std::uint64_t id) {
     if (!sparse) {
-      if (id >= byId.size() && !coverDensely(id))
-        goSparse();
-      else
+      if (id < byId.size() || coverDensely(id))
         return numberIn(byId[static_cast<std::size_t>(id)]);
+      goSparse();
     }
-    return table.numberOf(id, count);
+    return table.numberOf(id);
   }
 
-  std::int32_t vertices() const { return count; }
+  std::int32_t vertices() const {
+    return sparse ? static_cast<std::int32_t>(table.byNumber().size()) : count;
+  }
 
-  // Calls line(id, number) for every id, in increasing id order, until it returns false;
-  // returns whether it never did.
-  template <class Line> bool inIdOrder(Line line) {
+  // Calls line(id, number) for every id, in increasing id order.
+  template <class Line> void inLabelOrder(Line line) {
     if (!sparse) {
       for (std::size_t id = 0; id < byId.size(); ++id)
-        if (byId[id] >= 0 && !line(std::uint64_t{id}, byId[id]))
-          return false;
-      return true;
+        if (byId[id] >= 0)
+          line(std::uint64_t{id}, byId[id]);
+      return;
     }
-    for (const auto &[id, number] : table.takeSorted())
-      if (!line(id, number))
-        return false;
-    return true;
+    const std::vector<std::uint64_t> &ids = table.byNumber();
+    std::vector<std::int32_t> order(ids.size());
+    for (std::size_t number = 0; number < order.size(); ++number)
+      order[number] = static_cast<std::int32_t>(number);
+    std::sort(order.begin(), order.end(), [&ids](std::int32_t a, std::int32_t b) {
+      return ids[static_cast<std::size_t>(a)] < ids[static_cast<std::size_t>(b)];
+    });
+    for (const std::int32_t number : order)
+      line(ids[static_cast<std::size_t>(number)], number);
   }
 
   // Frees the numbers, which only the labels file needs.
   void release() {
     std::vector<std::int32_t>().swap(byId);
-    table = IdTable();
+    table.release();
   }
 
 private:
-  const std::uint64_t denseBound;
+  std::uint64_t denseBound = 1u << 16;
   bool sparse = false;
   std::vector<std::int32_t> byId; // -1 for an id not seen yet
   IdTable table;
-  std::int32_t count = 0;
+  std::int32_t count = 0; // while dense; then the table counts them
 
   std::int32_t numberIn(std::int32_t &number) {
     if (number < 0) {
@@ -357,26 +311,449 @@ private:
     return true;
   }
 
+  // Moves the ids seen to the table, in the order they were numbered.
   void goSparse() {
-    for (std::size_t id = 0; id < byId.size(); ++id) {
-      std::int32_t number = byId[id];
-      if (number >= 0)
-        table.numberOf(std::uint64_t{id}, number);
-    }
+    std::vector<std::uint64_t> byNumber(static_cast<std::size_t>(count));
+    for (std::size_t id = 0; id < byId.size(); ++id)
+      if (byId[id] >= 0)
+        byNumber[static_cast<std::size_t>(byId[id])] = id;
     std::vector<std::int32_t>().swap(byId);
+    for (const std::uint64_t id : byNumber)
+      table.numberOf(id);
     sparse = true;
   }
 };
 
-// The edges of a text, as two vertex numbers an edge; on a bad line, where and what.
-struct Edges {
-  std::vector<std::int32_t> pairs;
-  std::int64_t badLine = 0;
-  std::string what;
+// Hashes names: a polynomial in a random point over the prime 2^61-1, with the name's length
+// and then its bytes, seven at a time, as coefficients. Two different names of up to L bytes
+// get the same value with chance at most L / 2^61 / 7 + 1 / 2^61.
+class NameHash {
+public:
+  explicit NameHash(RandomWords &random) : point(1 + random() % (kPrime - 1)) {}
+  std::uint64_t operator()(std::string_view name) const {
+    std::uint64_t value = name.size() % kPrime;
+    for (std::size_t at = 0; at < name.size(); at += 7) {
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, name.data() + at, std::min<std::size_t>(7, name.size() - at));
+      value = add(times(value, point), chunk);
+    }
+    return value;
+  }
+
+private:
+  static constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
+  const std::uint64_t point;
+
+  static std::uint64_t add(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t sum = a + b; // both below 2^61
+    return sum >= kPrime ? sum - kPrime : sum;
+  }
+  static std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+    __extension__ using Wide = unsigned __int128;
+    const Wide product = Wide{a} * b;
+    return add(static_cast<std::uint64_t>(product) & kPrime,
+               static_cast<std::uint64_t>(product >> 61));
+  }
 };
 
-// Reads the line at `at` the common way, two ids and its end, moving `at` to the next line;
-// false, with `at` unmoved, for any other line.
+// Vertex numbers of names, in order of first appearance; the names are kept once each.
+class NameNumbers {
+public:
+  explicit NameNumbers(RandomWords &random) : nameHash(random), slotHash(random) { slots.grow(); }
+
+  void knowText(std::uint64_t) {}
+
+  // The number of `name` (not empty), the next one when it is new; -1 when it is new and
+  // there are INT32_MAX vertices already.
+  std::int32_t numberOf(std::string_view name) {
+    const std::uint64_t value = nameHash(name);
+    const std::uint64_t h = slotHash(value);
+    std::size_t slot = slots.first(h);
+    for (; slots[slot] >= 0; slot = slots.after(slot))
+      if (values[static_cast<std::size_t>(slots[slot])] == value && nameOf(slots[slot]) == name)
+        return slots[slot];
+    if (values.size() == std::size_t{INT32_MAX})
+      return -1;
+    if (slots.full(values.size())) {
+      grow();
+      slot = slots.first(h);
+      while (slots[slot] >= 0)
+        slot = slots.after(slot);
+    }
+    slots[slot] = static_cast<std::int32_t>(values.size());
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    ends.push_back(bytes.size());
+    values.push_back(value);
+    return slots[slot];
+  }
+
+  std::int32_t vertices() const { return static_cast<std::int32_t>(ends.size()); }
+
+  // Calls line(name, number) for every name, in increasing byte order.
+  template <class Line> void inLabelOrder(Line line) {
+    slots.release();
+    std::vector<std::uint64_t>().swap(values);
+    std::vector<std::int32_t> order(ends.size());
+    for (std::size_t number = 0; number < order.size(); ++number)
+      order[number] = static_cast<std::int32_t>(number);
+    std::sort(order.begin(), order.end(),
+              [this](std::int32_t a, std::int32_t b) { return nameOf(a) < nameOf(b); });
+    for (const std::int32_t number : order)
+      line(nameOf(number), number);
+  }
+
+  void release() {
+    slots.release();
+    std::vector<std::uint64_t>().swap(values);
+    std::vector<std::size_t>().swap(ends);
+    std::vector<char>().swap(bytes);
+  }
+
+private:
+  NameHash nameHash;
+  TabulationHash slotHash;
+  Slots slots;
+  std::vector<std::uint64_t> values; // by number, each name's nameHash
+  std::vector<std::size_t> ends;     // by number, where each name ends in `bytes`
+  std::vector<char> bytes;           // the names, one after another
+
+  std::string_view nameOf(std::int32_t number) const {
+    const auto n = static_cast<std::size_t>(number);
+    const std::size_t begin = n == 0 ? 0 : ends[n - 1];
+    return {bytes.data() + begin, ends[n] - begin};
+  }
+
+  void grow() {
+    slots.grow();
+    for (std::size_t number = 0; number < values.size(); ++number) {
+      std::size_t slot = slots.first(slotHash(values[number]));
+      while (slots[slot] >= 0)
+        slot = slots.after(slot);
+      slots[slot] = static_cast<std::int32_t>(number);
+    }
+  }
+};
+
+// One input's text, read from its current offset in pieces with plain reads, and
+// decompressed where its first bytes say it is gzip or zstd.
+class InputFile {
+public:
+  InputFile() = default;
+  InputFile(const InputFile &) = delete;
+  InputFile &operator=(const InputFile &) = delete;
+  ~InputFile() {
+    if (format == Format::gzip)
+      inflateEnd(&gzip);
+#ifdef LABEL_EDGES_ZSTD
+    ZSTD_freeDStream(zstd);
+#endif
+    if (fd > STDIN_FILENO)
+      ::close(fd);
+  }
+
+  // Opens `path`, or standard input for "-"; false, with the reason, when it cannot be read.
+  bool open(const std::string &path, std::string &reason) {
+    fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return failWith(errno, reason);
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+      return failWith(errno, reason);
+    if (S_ISDIR(info.st_mode))
+      return failWith(EISDIR, reason);
+    if (S_ISREG(info.st_mode))
+      posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return sniff(reason);
+  }
+
+  // Reads up to `room` bytes of text into `into`: how many, 0 at the end, -1 with the reason
+  // when the file cannot be read or its compressed data are bad.
+  std::ptrdiff_t read(char *into, std::size_t room, std::string &reason) {
+    switch (format) {
+    case Format::plain:
+      return readPlain(into, room, reason);
+    case Format::gzip:
+      return readGzip(into, room, reason);
+    case Format::zstd:
+      return readZstd(into, room, reason);
+    }
+    return -1;
+  }
+
+  // The bytes of the file itself read so far.
+  std::uint64_t bytesRead() const {
+    return rawBytes;
+  }
+
+private:
+  enum class Format { plain, gzip, zstd };
+  static constexpr std::size_t kCompressedPiece = std::size_t{1} << 18;
+
+  int fd = -1;
+  Format format = Format::plain;
+  std::uint64_t rawBytes = 0;
+  // Bytes read from the file and not yet handed on (plain) or decompressed.
+  std::vector<unsigned char> pending;
+  std::size_t pendingAt = 0;
+  bool rawEnd = false;
+  z_stream gzip{};
+  bool memberEnded = false;
+#ifdef LABEL_EDGES_ZSTD
+  ZSTD_DStream *zstd = nullptr;
+  bool frameEnded = false;
+#endif
+
+  static bool failWith(int error, std::string &reason) {
+    reason = systemReason(error);
+    return false;
+  }
+
+  // Reads the file's own bytes into `to`, retrying interrupted reads: how many, 0 at its end.
+  std::ptrdiff_t readRaw(void *to, std::size_t room, std::string &reason) {
+    for (;;) {
+      const ssize_t got = ::read(fd, to, room);
+      if (got >= 0) {
+        rawBytes += static_cast<std::uint64_t>(got);
+        return got;
+      }
+      if (errno != EINTR) {
+        reason = systemReason(errno);
+        return -1;
+      }
+    }
+  }
+
+  // Reads the next piece of compressed data once the last is used up; false on an error.
+  bool refill(std::string &reason) {
+    if (pendingAt < pending.size() || rawEnd)
+      return true;
+    pending.resize(kCompressedPiece);
+    const std::ptrdiff_t got = readRaw(pending.data(), pending.size(), reason);
+    if (got < 0)
+      return false;
+    pending.resize(static_cast<std::size_t>(got));
+    pendingAt = 0;
+    rawEnd = got == 0;
+    return true;
+  }
+
+  // Reads the first bytes, which tell the format.
+  bool sniff(std::string &reason) {
+    unsigned char magic[4];
+    std::size_t had = 0;
+    while (had < sizeof magic) {
+      const std::ptrdiff_t got = readRaw(magic + had, sizeof magic - had, reason);
+      if (got < 0)
+        return false;
+      if (got == 0)
+        break;
+      had += static_cast<std::size_t>(got);
+    }
+    pending.assign(magic, magic + had);
+    rawEnd = had < sizeof magic;
+    if (had >= 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
+      // 15 + 16: a window of up to 32 KiB, and a gzip header and trailer.
+      if (inflateInit2(&gzip, 15 + 16) != Z_OK)
+        throw std::bad_alloc();
+      format = Format::gzip;
+    } else if (had == 4 && magic[0] == 0x28 && magic[1] == 0xb5 && magic[2] == 0x2f &&
+               magic[3] == 0xfd) {
+#ifdef LABEL_EDGES_ZSTD
+      zstd = ZSTD_createDStream();
+      if (zstd == nullptr)
+        throw std::bad_alloc();
+      format = Format::zstd;
+#else
+      reason = "zstd-compressed, which this build does not read";
+      return false;
+#endif
+    }
+    return true;
+  }
+
+  std::ptrdiff_t readPlain(char *into, std::size_t room, std::string &reason) {
+    if (pendingAt < pending.size()) {
+      const std::size_t given = std::min(room, pending.size() - pendingAt);
+      std::memcpy(into, pending.data() + pendingAt, given);
+      pendingAt += given;
+      return static_cast<std::ptrdiff_t>(given);
+    }
+    if (rawEnd)
+      return 0;
+    return readRaw(into, room, reason);
+  }
+
+  // Several gzip members one after another, as concatenated files and parallel compressors
+  // make them, read as one text.
+  std::ptrdiff_t readGzip(char *into, std::size_t room, std::string &reason) {
+    gzip.next_out = reinterpret_cast<Bytef *>(into);
+    gzip.avail_out = static_cast<uInt>(std::min<std::size_t>(room, UINT_MAX));
+    const uInt offered = gzip.avail_out;
+    while (gzip.avail_out == offered) {
+      if (!refill(reason))
+        return -1;
+      const std::size_t available = pending.size() - pendingAt;
+      if (memberEnded) {
+        if (available == 0)
+          break;
+        inflateReset(&gzip);
+        memberEnded = false;
+      }
+      gzip.next_in = pending.data() + pendingAt;
+      gzip.avail_in = static_cast<uInt>(available);
+      const int result = inflate(&gzip, Z_NO_FLUSH);
+      pendingAt = pending.size() - gzip.avail_in;
+      if (result == Z_STREAM_END) {
+        memberEnded = true;
+      } else if (result == Z_MEM_ERROR) {
+        throw std::bad_alloc();
+      } else if (result == Z_BUF_ERROR) {
+        if (rawEnd && pendingAt == pending.size()) {
+          reason = "unexpected end of file";
+          return -1;
+        }
+      } else if (result != Z_OK) {
+        reason = gzip.msg != nullptr ? gzip.msg : "corrupt data";
+        return -1;
+      }
+    }
+    return static_cast<std::ptrdiff_t>(offered - gzip.avail_out);
+  }
+
+#ifdef LABEL_EDGES_ZSTD
+  std::ptrdiff_t readZstd(char *into, std::size_t room, std::string &reason) {
+    ZSTD_outBuffer out{into, room, 0};
+    while (out.pos == 0) {
+      if (!refill(reason))
+        return -1;
+      const bool noneLeft = rawEnd && pendingAt == pending.size();
+      if (noneLeft && frameEnded)
+        break;
+      ZSTD_inBuffer in{pending.data(), pending.size(), pendingAt};
+      const std::size_t result = ZSTD_decompressStream(zstd, &out, &in);
+      pendingAt = in.pos;
+      if (ZSTD_isError(result)) {
+        reason = ZSTD_getErrorName(result);
+        return -1;
+      }
+      frameEnded = result == 0;
+      if (out.pos == 0 && noneLeft && !frameEnded) {
+        reason = "unexpected end of file";
+        return -1;
+      }
+    }
+    return static_cast<std::ptrdiff_t>(out.pos);
+  }
+#else
+  std::ptrdiff_t readZstd(char *, std::size_t, std::string &) {
+    return -1;
+  }
+#endif
+};
+
+// Hands an input's text on in pieces of whole lines, from a window that grows only for a line
+// longer than itself; a UTF-8 byte-order mark at the start is dropped.
+class TextWindow {
+public:
+  // Calls lines(begin, end) for each piece, each the whole lines read so far, the last one
+  // to the end of the text, until it returns false; false, with the reason, when the input
+  // cannot be read.
+  template <class Lines> bool read(InputFile &input, Lines &&lines, std::string &reason) {
+    std::size_t filled = 0;
+    bool atStart = true;
+    for (bool atEnd = false; !atEnd;) {
+      if (filled == buffer.size())
+        buffer.resize(2 * buffer.size());
+      // A piece ends after its last line end; the bytes kept from the last piece hold none
+      // but a trailing '\r', which a '\n' may follow.
+      const std::size_t searchFrom = filled == 0 ? 0 : filled - 1;
+      const std::ptrdiff_t got = input.read(buffer.data() + filled, buffer.size() - filled, reason);
+      if (got < 0)
+        return false;
+      atEnd = got == 0;
+      filled += static_cast<std::size_t>(got);
+      if (atStart) {
+        if (filled < 3 && !atEnd)
+          continue;
+        atStart = false;
+        if (filled >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
+          filled -= 3;
+          std::memmove(buffer.data(), buffer.data() + 3, filled);
+        }
+      }
+      const std::size_t whole = atEnd ? filled : wholeLines(searchFrom, filled);
+      if (whole > 0 && !lines(buffer.data(), buffer.data() + whole))
+        return true;
+      filled -= whole;
+      std::memmove(buffer.data(), buffer.data() + whole, filled);
+    }
+    return true;
+  }
+
+private:
+  static constexpr std::size_t kWindow = std::size_t{1} << 20;
+  std::vector<char> buffer = std::vector<char>(kWindow);
+
+  // How many bytes of the buffer's first `filled` make whole lines, looking for the last line
+  // end from `from` on; a '\r' last of all may yet be part of "\r\n", and waits.
+  std::size_t wholeLines(std::size_t from, std::size_t filled) const {
+    std::size_t at = filled;
+    if (at > from && buffer[at - 1] == '\r')
+      --at;
+    for (; at > from; --at)
+      if (buffer[at - 1] == '\n' || buffer[at - 1] == '\r')
+        return at;
+    return 0;
+  }
+};
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The first character from `at` on that is not a blank, or `stop`.
+const char *pastBlanks(const char *at, const char *stop) {
+  while (at < stop && isBlank(*at))
+    ++at;
+  return at;
+}
+
+// Where the line from `at` ends: at its '\n' or '\r', or at `end`.
+const char *lineEnd(const char *at, const char *end) {
+  while (at < end && *at != '\n' && *at != '\r')
+    ++at;
+  return at;
+}
+
+// The start of the line after the line end at `eol` (or `end`); "\r\n" is one line end.
+const char *nextLine(const char *eol, const char *end) {
+  if (eol == end)
+    return end;
+  if (*eol == '\r' && eol + 1 < end && eol[1] == '\n')
+    return eol + 2;
+  return eol + 1;
+}
+
+// Reads the digits at `at` into `id`, moving `at` past them; false when they make more than
+// the largest id.
+bool readDigits(const char *&at, const char *end, std::uint64_t &id) {
+  std::uint64_t value = 0;
+  for (; at < end && isDigit(*at); ++at) {
+    const auto digit = static_cast<std::uint64_t>(*at - '0');
+    if (value > (kLargestId - digit) / 10)
+      return false;
+    value = value * 10 + digit;
+  }
+  id = value;
+  return true;
+}
+
+// Reads the line at `at` the common way, two ids apart by blanks and its end, moving `at` to
+// the next line; false, with `at` unmoved, for any other line.
 bool readPlainEdge(const char *&at, const char *end, std::uint64_t &v, std::uint64_t &w) {
   const char *c = pastBlanks(at, end);
   if (c == end || !isDigit(*c) || !readDigits(c, end, v) || c == end || !isBlank(*c))
@@ -384,188 +761,540 @@ bool readPlainEdge(const char *&at, const char *end, std::uint64_t &v, std::uint
   c = pastBlanks(c, end);
   if (c == end || !isDigit(*c) || !readDigits(c, end, w))
     return false;
-  if (c == end || *c == '\n') {
-    at = c == end ? end : c + 1;
-  } else if (*c == '\r' && (c + 1 == end || c[1] == '\n')) {
-    at = c + 1 == end ? end : c + 2;
-  } else if (isBlank(*c)) {
-    const void *eol = std::memchr(c, '\n', std::size_t(end - c));
-    at = eol == nullptr ? end : static_cast<const char *>(eol) + 1;
-  } else {
+  if (c < end && isBlank(*c))
+    c = lineEnd(c, end); // further fields, ignored
+  else if (c < end && *c != '\n' && *c != '\r')
     return false;
-  }
+  at = nextLine(c, end);
   return true;
 }
 
-// Reads any other line at `at`: blank, a comment, an edge in an unusual form, or a bad line
-// (false, with what is wrong). Moves `at` to the next line.
-bool readOtherLine(const char *&at, const char *end, bool &isEdge, std::uint64_t &v,
-                   std::uint64_t &w, std::string &what) {
-  const char *eol = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)));
-  if (eol == nullptr)
-    eol = end;
-  const char *stop = eol > at && eol[-1] == '\r' ? eol - 1 : eol;
-  const char *c = pastBlanks(at, stop);
-  at = eol == end ? end : eol + 1;
-  isEdge = c < stop && *c != '#' && *c != '%';
-  if (!isEdge)
-    return true;
-  if (!readId(c, stop, v, what))
-    return false;
-  c = pastBlanks(c, stop);
-  return readId(c, stop, w, what);
+// A field as a message shows it: safe to print, and not too long.
+std::string shown(std::string_view field) {
+  std::string text;
+  for (const char c : field) {
+    if (text.size() == 40) {
+      text += "...";
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    text += byte >= 0x20 && byte < 0x7f ? c : '?';
+  }
+  return text;
 }
 
-// Parses every line of `text`, numbering its ids; stops at the first bad line.
-void parseEdges(std::string_view text, VertexNumbers &numbers, Edges &edges, Progress &progress) {
-  const char *at = text.data();
-  const char *const end = at + text.size();
-  // Every edge takes four bytes at least ("0 1\n"): what may be needed is reserved at once,
-  // and only the part written to takes memory.
-  edges.pairs.reserve(2 * (text.size() / 4 + 1));
-  constexpr std::size_t kProgressEvery = std::size_t{16} << 20;
-  const char *nextProgress = at + kProgressEvery;
-  for (std::int64_t line = 1; at < end; ++line) {
-    std::uint64_t v = 0, w = 0;
-    bool isEdge = true;
-    if (!readPlainEdge(at, end, v, w) && !readOtherLine(at, end, isEdge, v, w, edges.what)) {
-      edges.badLine = line;
-      return;
+// How the fields of a line are told apart and read.
+struct Syntax {
+  char delimiter = '\0'; // '\0': fields apart by runs of blanks
+  bool names = false;
+  bool header = false;
+};
+
+// The fields of one line, in turn: runs of non-blanks, or with a delimiter what lies between
+// delimiters, blanks around it trimmed.
+class Fields {
+public:
+  Fields(const char *from, const char *lineStop, char delimiter)
+      : at(from), stop(lineStop), separator(delimiter) {}
+
+  // The next field; false when the line has no more.
+  bool next(std::string_view &field) {
+    if (separator == '\0') {
+      at = pastBlanks(at, stop);
+      if (at == stop)
+        return false;
+      const char *begin = at;
+      while (at < stop && !isBlank(*at))
+        ++at;
+      field = {begin, std::size_t(at - begin)};
+      return true;
     }
-    if (isEdge) {
-      if (edges.pairs.size() / 2 == std::size_t{INT32_MAX}) {
-        edges.what = "more than " + std::to_string(INT32_MAX) + " edges";
-        edges.badLine = line;
-        return;
+    if (!more)
+      return false;
+    const char *begin = pastBlanks(at, stop);
+    const char *fieldEnd = std::find(begin, stop, separator);
+    more = fieldEnd != stop;
+    at = more ? fieldEnd + 1 : stop;
+    while (fieldEnd > begin && isBlank(fieldEnd[-1]))
+      --fieldEnd;
+    field = {begin, std::size_t(fieldEnd - begin)};
+    return true;
+  }
+
+private:
+  const char *at;
+  const char *const stop;
+  const char separator;
+  bool more = true;
+};
+
+// The edges read so far, as two vertex numbers an edge.
+struct Edges {
+  std::vector<std::int32_t> pairs;
+  std::int64_t count() const { return static_cast<std::int64_t>(pairs.size() / 2); }
+};
+
+// Reads the inputs' lines into edges, numbering their vertices with Numbers (IdNumbers or
+// NameNumbers); stops at the first line that is not an edge, with where and what.
+template <class Numbers> class EdgeReader {
+public:
+  static constexpr bool kNames = std::is_same_v<Numbers, NameNumbers>;
+
+  EdgeReader(const Syntax &lineSyntax, Numbers &vertexNumbers, Edges &read)
+      : syntax(lineSyntax), numbers(vertexNumbers), edges(read),
+        plainIds(!kNames && lineSyntax.delimiter == '\0') {}
+
+  // Starts the file `name`: its lines are numbered from 1.
+  void startFile(std::string name) {
+    fileName = std::move(name);
+    line = 1;
+    skipFirst = syntax.header;
+  }
+
+  // Reads the whole lines from `at` to `end`; false at a bad line, then failure() says why.
+  bool piece(const char *at, const char *end) {
+    textBytes += std::uint64_t(end - at);
+    numbers.knowText(textBytes);
+    for (; at < end; ++line) {
+      if (skipFirst) {
+        skipFirst = false;
+        at = nextLine(lineEnd(at, end), end);
+        continue;
       }
-      const std::int32_t first = numbers.numberOf(v);
-      const std::int32_t second = first < 0 ? -1 : numbers.numberOf(w);
-      if (second < 0) {
-        edges.what = "more than " + std::to_string(INT32_MAX) + " vertices";
-        edges.badLine = line;
-        return;
+      std::int32_t first = 0, second = 0;
+      if (!readPlainLine(at, end, first, second)) {
+        const char *eol = lineEnd(at, end);
+        const bool edge = readLine(at, eol, first, second);
+        at = nextLine(eol, end);
+        if (!edge) {
+          if (!what.empty())
+            return false;
+          continue;
+        }
       }
+      if (second < 0)
+        return fail("more than " + std::to_string(INT32_MAX) + " vertices");
+      if (edges.count() == INT32_MAX)
+        return fail("more than " + std::to_string(INT32_MAX) + " edges");
       edges.pairs.push_back(first);
       edges.pairs.push_back(second);
     }
-    if (at >= nextProgress) {
-      progress.reading(std::size_t(at - text.data()), text.size());
-      nextProgress += kProgressEvery;
+    return true;
+  }
+
+  // The text bytes read, for the dense table's bound, before any of it is.
+  void knowText(std::uint64_t bytes) { numbers.knowText(bytes); }
+
+  Failure failure() const { return {fileName + ":" + std::to_string(line), what}; }
+
+private:
+  const Syntax &syntax;
+  Numbers &numbers;
+  Edges &edges;
+  const bool plainIds;
+  std::string fileName;
+  std::int64_t line = 1;
+  bool skipFirst = false;
+  std::uint64_t textBytes = 0;
+  std::string what; // empty until a line is bad
+
+  bool fail(std::string why) {
+    what = std::move(why);
+    return false;
+  }
+
+  // Reads the line at `at` where it is two ids apart by blanks, the common way, numbering
+  // them (-1 past the largest count); false, with `at` unmoved, for any other line.
+  bool readPlainLine(const char *&at, const char *end, std::int32_t &first, std::int32_t &second) {
+    if constexpr (kNames) {
+      return false;
+    } else {
+      std::uint64_t v = 0, w = 0;
+      if (!plainIds || !readPlainEdge(at, end, v, w))
+        return false;
+      first = numbers.numberOf(v);
+      second = first < 0 ? -1 : numbers.numberOf(w);
+      return true;
     }
   }
-}
 
-// Writes "<id> <component>" for every vertex, in increasing id order, into `fd`.
-bool writeLabels(int fd, VertexNumbers &numbers, const ConnectedComponent &cc) {
-  std::vector<char> buffer(std::size_t{1} << 20);
+  // Reads the line from `at` to its end `eol` in the general way: false for a blank line or a
+  // comment, and for a bad line, with `what` set; else its two vertices' numbers, -1 for one
+  // past the largest count.
+  bool readLine(const char *at, const char *eol, std::int32_t &first, std::int32_t &second) {
+    const char *start = pastBlanks(at, eol);
+    if (start == eol || *start == '#' || *start == '%')
+      return false;
+    Fields fields(start, eol, syntax.delimiter);
+    std::string_view one, two;
+    const char *kind = kNames ? "names" : "ids";
+    if (!fields.next(one) || !fields.next(two))
+      return fail(std::string("expected two ") + kind + ", found one" + separatorHint(one));
+    for (const std::string_view field : {one, two}) {
+      if (field.empty())
+        return fail(std::string("a field is empty; expected two ") + kind);
+    }
+    if (!vertexOf(one, first))
+      return false;
+    second = first < 0 ? -1 : 0;
+    return first < 0 || vertexOf(two, second);
+  }
+
+  // The number of the vertex `field` names; false, with `what`, when it is not an id.
+  bool vertexOf(std::string_view field, std::int32_t &number) {
+    if constexpr (kNames) {
+      number = numbers.numberOf(field);
+      return true;
+    } else {
+      std::uint64_t id = 0;
+      if (!readId(field, id))
+        return false;
+      number = numbers.numberOf(id);
+      return true;
+    }
+  }
+
+  // Reads `field` as an id; false, with what is wrong and what to do, when it is not one.
+  bool readId(std::string_view field, std::uint64_t &id) {
+    const char *at = field.data();
+    const char *const stop = at + field.size();
+    if (isDigit(*at)) {
+      const bool fits = readDigits(at, stop, id);
+      if (fits && at == stop)
+        return true;
+      if (!fits && std::all_of(at, stop, isDigit))
+        return fail("id " + shown(field) + " is over " + std::to_string(kLargestId));
+    } else if (*at == '-' && field.size() > 1 && std::all_of(at + 1, stop, isDigit) &&
+               !std::all_of(at + 1, stop, [](char c) { return c == '0'; })) {
+      return fail("id " + shown(field) + " is negative");
+    }
+    std::string hint = separatorHint(field);
+    if (hint.empty())
+      hint = wordHint(field);
+    return fail("'" + shown(field) + "' is not an id" + hint);
+  }
+
+  // What to do about a field that holds a common separator, without --delimiter.
+  std::string separatorHint(std::string_view field) const {
+    if (syntax.delimiter == '\0')
+      for (const char separator : {',', ';', '|'})
+        if (field.find(separator) != std::string_view::npos)
+          return std::string("; fields apart by '") + separator + "'? pass --delimiter " +
+                 separator;
+    return "";
+  }
+
+  // What to do about a word where an id should be: on a file's first line it is likely a
+  // header.
+  std::string wordHint(std::string_view field) const {
+    const char c = field[0];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '"'))
+      return "";
+    if (line == 1 && !syntax.header)
+      return "; is it a header? pass --header or start it with #";
+    return "; names? pass --names";
+  }
+};
+
+// Writes bytes to a descriptor through a buffer; the first failed write is kept and ends all
+// writing.
+class Writer {
+public:
+  explicit Writer(int descriptor) : fd(descriptor), buffer(kBuffer) {}
+
+  void put(std::string_view text) {
+    if (text.size() > buffer.size() - used) {
+      flush();
+      if (text.size() > buffer.size()) {
+        writeAll(text.data(), text.size());
+        return;
+      }
+    }
+    std::memcpy(buffer.data() + used, text.data(), text.size());
+    used += text.size();
+  }
+  template <class Number, class = std::enable_if_t<std::is_integral_v<Number>>>
+  void put(Number number) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    put(std::string_view(digits, std::size_t(end.ptr - digits)));
+  }
+
+  // Writes what is buffered; false, with the reason, when any write failed.
+  bool flush(std::string *reason = nullptr) {
+    writeAll(buffer.data(), used);
+    used = 0;
+    if (error != 0 && reason != nullptr)
+      *reason = systemReason(error);
+    return error == 0;
+  }
+
+private:
+  static constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  const int fd;
+  std::vector<char> buffer;
   std::size_t used = 0;
-  const auto flush = [&] {
-    for (std::size_t done = 0; done < used;) {
-      const ssize_t wrote = ::write(fd, buffer.data() + done, used - done);
+  int error = 0;
+
+  void writeAll(const char *data, std::size_t size) {
+    for (std::size_t done = 0; done < size && error == 0;) {
+      const ssize_t wrote = ::write(fd, data + done, size - done);
       if (wrote < 0 && errno == EINTR)
         continue;
       if (wrote < 0)
-        return false;
-      done += static_cast<std::size_t>(wrote);
-    }
-    used = 0;
-    return true;
-  };
-  const auto line = [&](std::uint64_t id, std::int32_t number) {
-    if (buffer.size() - used < 40 && !flush())
-      return false;
-    char *at = buffer.data() + used;
-    char *const end = buffer.data() + buffer.size();
-    at = std::to_chars(at, end, id).ptr;
-    *at++ = ' ';
-    at = std::to_chars(at, end, cc.getComponentId(number, false)).ptr;
-    *at++ = '\n';
-    used = std::size_t(at - buffer.data());
-    return true;
-  };
-  return numbers.inIdOrder(line) && flush();
-}
-
-// Where --labels goes: a file beside OUT, made at the start so that a path that cannot be
-// written fails before the work, and renamed to OUT once it is whole.
-class LabelsFile {
-public:
-  explicit LabelsFile(std::string out) : path(std::move(out)), temporary(path + ".XXXXXX") {}
-  LabelsFile(const LabelsFile &) = delete;
-  LabelsFile &operator=(const LabelsFile &) = delete;
-  ~LabelsFile() {
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(temporary.c_str());
+        error = errno;
+      else
+        done += static_cast<std::size_t>(wrote);
     }
   }
+};
 
-  bool create(std::string &reason) {
-    fd = mkstemp(temporary.data());
-    if (fd < 0) {
+// The temporary labels file, while there is one: removed by the handler of a signal that ends
+// the process, so that none is left behind.
+const char *volatile pendingTemporary = nullptr;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGPIPE, SIGXFSZ};
+
+extern "C" void removeTemporaryAndEnd(int caught) {
+  if (const char *path = pendingTemporary)
+    ::unlink(path);
+  std::signal(caught, SIG_DFL);
+  std::raise(caught);
+}
+
+// The file a path names once its symbolic links are followed, where the last leads nowhere
+// yet too; false, with the reason, past 40 links.
+bool followLinks(std::string path, std::string &target, std::string &reason) {
+  for (int links = 0; links <= 40; ++links) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      target = path;
+      return true;
+    }
+    std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+    if (length < 0) {
       reason = systemReason(errno);
       return false;
     }
-    // As an ordinary new file would be: what the umask allows, not mkstemp's owner only.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    return true;
+    link.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (link.empty() || link[0] != '/')
+      link = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + link;
+    path = link;
+  }
+  reason = systemReason(ELOOP);
+  return false;
+}
+
+// What a path names, for telling whether two paths are one file.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+
+// Where --labels writes: standard output; a device, FIFO or socket, written in place; or a
+// regular file, replaced whole by a temporary in its folder renamed over it once the run has
+// succeeded, with the mode (and, where it may, the owner) it had.
+class LabelsOutput {
+public:
+  LabelsOutput() = default;
+  LabelsOutput(const LabelsOutput &) = delete;
+  LabelsOutput &operator=(const LabelsOutput &) = delete;
+  ~LabelsOutput() {
+    if (!temporary.empty()) {
+      forgetTemporary();
+      ::unlink(temporary.c_str());
+    }
+    if (fd > STDOUT_FILENO)
+      ::close(fd);
   }
 
-  bool commit(VertexNumbers &numbers, const ConnectedComponent &cc, std::string &reason) {
-    const bool written = writeLabels(fd, numbers, cc);
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    const int closeError = errno;
-    fd = -1;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-      reason = systemReason(!written ? writeError : !closed ? closeError : errno);
-      ::unlink(temporary.c_str());
-      return false;
+  // Readies OUT before any input is read: false, with where and what, when it is a folder,
+  // cannot be written, or is one of the inputs.
+  bool open(const std::string &out, const std::vector<std::pair<std::string, FileIdentity>> &inputs,
+            Failure &failure) {
+    failure.where = out;
+    if (out == "-") {
+      fd = STDOUT_FILENO;
+      return true;
+    }
+    struct stat info {};
+    const bool exists = ::stat(out.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
+      return failWith(failure, systemReason(EISDIR));
+    if (exists && S_ISREG(info.st_mode))
+      for (const auto &[name, identity] : inputs)
+        if (identity.device == info.st_dev && identity.inode == info.st_ino)
+          return failWith(failure, "is also the input " + name + "; give --labels another file");
+    if (exists && !S_ISREG(info.st_mode)) {
+      fd = ::open(out.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      return fd >= 0 || failWith(failure, systemReason(errno));
+    }
+    std::string reason;
+    if (!followLinks(out, target, reason))
+      return failWith(failure, reason);
+    if (exists && access(target.c_str(), W_OK) != 0)
+      return failWith(failure, systemReason(errno));
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    std::string name = folder + (slash == std::string::npos ? "/" : "") + ".label_edges.XXXXXX";
+    blockEndingSignals(true);
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      temporary = std::move(name);
+      rememberTemporary();
+    }
+    blockEndingSignals(false);
+    if (fd < 0)
+      return failWith(failure, systemReason(errno));
+    if (exists) {
+      if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+        // Not ours to give: the new file is its maker's, as any new file is.
+      }
+      fchmod(fd, info.st_mode & 07777);
+    } else {
+      const mode_t mask = umask(0);
+      umask(mask);
+      fchmod(fd, 0666 & ~mask);
     }
     return true;
   }
 
-  const std::string path;
+  bool toStandardOutput() const { return fd == STDOUT_FILENO; }
+  int descriptor() const { return fd; }
+
+  // Makes what was written OUT: closes it and, for a regular file, renames the temporary over
+  // OUT; false, with the reason, when that fails, leaving OUT as it was.
+  bool commit(std::string &reason) {
+    if (fd == STDOUT_FILENO)
+      return true;
+    const int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0) {
+      reason = systemReason(errno);
+      return false;
+    }
+    if (temporary.empty())
+      return true;
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+      reason = systemReason(errno);
+      return false;
+    }
+    forgetTemporary();
+    temporary.clear();
+    return true;
+  }
 
 private:
-  std::string temporary;
   int fd = -1;
+  std::string target;    // the file replaced, its links followed
+  std::string temporary; // empty unless there is one
+
+  static bool failWith(Failure &failure, std::string what) {
+    failure.what = std::move(what);
+    return false;
+  }
+
+  // Holds the signals that remove the temporary back while it is made or forgotten, so that
+  // none comes between its making and its being known.
+  static void blockEndingSignals(bool block) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int ending : kEndingSignals)
+      sigaddset(&set, ending);
+    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+  }
+
+  void rememberTemporary() {
+    pendingTemporary = temporary.c_str();
+    for (const int ending : kEndingSignals)
+      std::signal(ending, removeTemporaryAndEnd);
+  }
+
+  void forgetTemporary() {
+    blockEndingSignals(true);
+    pendingTemporary = nullptr;
+    for (const int ending : kEndingSignals)
+      std::signal(ending, SIG_DFL);
+    blockEndingSignals(false);
+  }
 };
 
 struct Options {
-  std::string input;
-  std::string labels; // empty without --labels
-  bool help = false;
+  std::vector<std::string> inputs;
+  std::optional<std::string> labels;
+  Syntax syntax;
+  enum class Action { label, help, version } action = Action::label;
 
-  // The input as messages name it.
-  std::string inputName() const { return input == "-" ? "(standard input)" : input; }
+  // An input as messages name it.
+  static std::string nameOf(const std::string &input) {
+    return input == "-" ? "(standard input)" : input;
+  }
 };
 
-// Reads the command line; false when it is not one label_edges takes.
-bool readOptions(int argc, char **argv, Options &options) {
-  bool inputGiven = false, optionsEnd = false;
+// Reads the command line into `options`; what is wrong with it, or "" when nothing is.
+std::string readOptions(int argc, char **argv, Options &options) {
+  bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!optionsEnd && arg == "--") {
+    std::string arg = argv[i];
+    if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (arg.empty())
+        return "FILE is empty";
+      if (arg == "-" && std::count(options.inputs.begin(), options.inputs.end(), "-") > 0)
+        return "- (standard input) given twice";
+      options.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
       optionsEnd = true;
-    } else if (!optionsEnd && (arg == "-h" || arg == "--help")) {
-      options.help = true;
-    } else if (!optionsEnd && arg == "--labels") {
-      if (i + 1 == argc || !options.labels.empty() || argv[i + 1][0] == '\0')
-        return false;
-      options.labels = argv[++i];
-    } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
-      return false;
+      continue;
+    }
+    std::optional<std::string> value; // given as --option=value
+    const std::size_t equals = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+    // The option's value, given after '=' or as the next argument; none when empty.
+    const auto valueOf = [&]() -> std::optional<std::string> {
+      if (!value && i + 1 < argc)
+        value = argv[++i];
+      if (!value || value->empty())
+        return std::nullopt;
+      return value;
+    };
+    if (arg == "--labels") {
+      if (options.labels)
+        return "--labels given twice";
+      options.labels = valueOf();
+      if (!options.labels)
+        return "--labels needs OUT";
+    } else if (arg == "--delimiter") {
+      std::optional<std::string> c = valueOf();
+      if (!c)
+        return "--delimiter needs C";
+      if (*c == "\\t")
+        *c = "\t";
+      if (c->size() != 1 || (*c)[0] == '\n' || (*c)[0] == '\r')
+        return "--delimiter takes one byte other than a line end, not '" + shown(*c) + "'";
+      options.syntax.delimiter = (*c)[0];
+    } else if (value) {
+      return arg + " takes no value";
+    } else if (arg == "--names") {
+      options.syntax.names = true;
+    } else if (arg == "--header") {
+      options.syntax.header = true;
+    } else if (arg == "-h" || arg == "--help") {
+      options.action = Options::Action::help;
+    } else if (arg == "--version") {
+      options.action = Options::Action::version;
     } else {
-      if (inputGiven || arg.empty())
-        return false;
-      options.input = arg;
-      inputGiven = true;
+      return "unknown option " + shown(arg);
     }
   }
-  return inputGiven || options.help;
+  if (options.action == Options::Action::label && options.inputs.empty())
+    return "missing FILE";
+  return "";
 }
 
 // The sizes of the largest components, up to ten, largest first.
@@ -573,45 +1302,90 @@ std::vector<std::int64_t> largestSizes(const ConnectedComponent &cc, std::int32_
   std::vector<std::int64_t> sizes(static_cast<std::size_t>(cc.getComponentCount()));
   for (std::int32_t v = 0; v < vertices; ++v)
     ++sizes[static_cast<std::size_t>(cc.getComponentId(v, false))];
-  const std::size_t shown = std::min<std::size_t>(10, sizes.size());
-  std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shown), sizes.end(),
-                    std::greater<>());
-  sizes.resize(shown);
+  const std::size_t shownSizes = std::min<std::size_t>(10, sizes.size());
+  std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shownSizes),
+                    sizes.end(), std::greater<>());
+  sizes.resize(shownSizes);
   return sizes;
 }
 
-int run(const Options &options) {
-  const std::string name = options.inputName();
-  std::optional<LabelsFile> labelsFile;
-  std::string reason;
-  if (!options.labels.empty()) {
-    labelsFile.emplace(options.labels);
-    if (!labelsFile->create(reason)) {
-      report({options.labels, reason});
+// What the inputs are, looked at before any is read: the files among them, for telling OUT
+// apart from them, and the bytes of those that are regular files.
+struct InputsAtStart {
+  std::vector<std::pair<std::string, FileIdentity>> files;
+  std::uint64_t regularBytes = 0;
+
+  explicit InputsAtStart(const std::vector<std::string> &inputs) {
+    for (const std::string &input : inputs) {
+      struct stat info {};
+      const int status = input == "-" ? fstat(STDIN_FILENO, &info) : ::stat(input.c_str(), &info);
+      if (status != 0)
+        continue;
+      files.push_back({Options::nameOf(input), {info.st_dev, info.st_ino}});
+      if (S_ISREG(info.st_mode))
+        regularBytes += static_cast<std::uint64_t>(info.st_size);
+    }
+  }
+};
+
+// Labels the inputs, numbered by Numbers; `where` names what is being worked on, for a
+// message on running out of memory.
+template <class Numbers> int label(const Options &options, std::string &where) {
+  const InputsAtStart atStart(options.inputs);
+  std::optional<LabelsOutput> labels;
+  Failure failure;
+  if (options.labels) {
+    labels.emplace();
+    if (!labels->open(*options.labels, atStart.files, failure)) {
+      report(failure);
       return 1;
     }
   }
-  Input input;
-  if (!input.open(options.input, reason)) {
-    report({name, reason});
-    return 1;
-  }
-  Progress progress(isatty(STDERR_FILENO) && input.text().size() >= kLargeInput);
-  const auto fail = [&progress](const Failure &failure) {
+  Progress progress(isatty(STDERR_FILENO) == 1);
+  const auto fail = [&progress](const Failure &failed) {
     progress.clear();
-    report(failure);
+    report(failed);
     return 1;
   };
 
-  VertexNumbers numbers(input.text().size());
+  RandomWords random;
+  Numbers numbers(random);
   Edges edges;
-  parseEdges(input.text(), numbers, edges, progress);
-  if (edges.badLine > 0)
-    return fail({name + ":" + std::to_string(edges.badLine), edges.what});
-  const auto edgeCount = static_cast<std::int32_t>(edges.pairs.size() / 2);
+  EdgeReader<Numbers> reader(options.syntax, numbers, edges);
+  {
+    // Every edge takes four bytes of text at least ("0 1\n"): what the files may need is
+    // reserved at once, and only the part written to takes memory. Compressed text is larger
+    // than its file, and pushed further.
+    reader.knowText(atStart.regularBytes);
+    if (atStart.regularBytes / 4 < std::uint64_t{INT32_MAX})
+      edges.pairs.reserve(static_cast<std::size_t>(2 * (atStart.regularBytes / 4 + 1)));
+    TextWindow window;
+    std::uint64_t bytesBefore = 0, nextProgress = 0;
+    std::string reason;
+    for (const std::string &path : options.inputs) {
+      where = Options::nameOf(path);
+      InputFile input;
+      if (!input.open(path, reason))
+        return fail({where, reason});
+      reader.startFile(where);
+      const auto lines = [&](const char *begin, const char *end) {
+        const std::uint64_t done = bytesBefore + input.bytesRead();
+        if (done >= nextProgress) {
+          progress.reading(done, atStart.regularBytes);
+          nextProgress = done + (std::uint64_t{16} << 20);
+        }
+        return reader.piece(begin, end);
+      };
+      if (!window.read(input, lines, reason))
+        return fail({where, reason});
+      if (!reader.failure().what.empty())
+        return fail(reader.failure());
+      bytesBefore += input.bytesRead();
+    }
+  }
+  const auto edgeCount = static_cast<std::int32_t>(edges.count());
   const std::int32_t vertices = numbers.vertices();
-  input.release();
-  if (!labelsFile)
+  if (!labels)
     numbers.release();
 
   progress.phase("building the graph");
@@ -621,40 +1395,66 @@ int run(const Options &options) {
   const ConnectedComponent cc(&graph, false);
   // All that is written is had while the graph lives: a block asked for after its cells are
   // freed would have the allocator merge every one of them first.
-  if (labelsFile) {
+  std::string reason;
+  if (labels) {
+    where = *options.labels;
     progress.phase("writing the labels");
-    if (!labelsFile->commit(numbers, cc, reason))
-      return fail({labelsFile->path, reason});
+    Writer writer(labels->descriptor());
+    numbers.inLabelOrder([&](auto key, std::int32_t number) {
+      writer.put(key);
+      writer.put(std::string_view(" "));
+      writer.put(cc.getComponentId(number, false));
+      writer.put(std::string_view("\n"));
+    });
+    if (!writer.flush(&reason))
+      return fail({labels->toStandardOutput() ? "standard output" : *options.labels, reason});
   }
   const std::vector<std::int64_t> largest = largestSizes(cc, vertices);
   progress.clear();
-  std::cout << "vertices " << vertices << "\nedges " << edgeCount << "\ncomponents "
-            << cc.getComponentCount() << "\nlargest";
-  for (const std::int64_t size : largest)
-    std::cout << ' ' << size;
-  std::cout << std::endl;
-  if (!std::cout)
-    return fail({"standard output", systemReason(errno)});
+  if (!labels || !labels->toStandardOutput()) {
+    std::cout << "vertices " << vertices << "\nedges " << edgeCount << "\ncomponents "
+              << cc.getComponentCount() << "\nlargest";
+    for (const std::int64_t size : largest)
+      std::cout << ' ' << size;
+    std::cout << std::endl;
+    if (!std::cout)
+      return fail({"standard output", systemReason(errno)});
+  }
+  if (labels && !labels->commit(reason))
+    return fail({*options.labels, reason});
   progress.phase("freeing the graph");
   return 0;
+}
+
+// Writes `text` on standard output: 0, or 1 with a message when it cannot be written.
+int writeOut(const std::string &text) {
+  std::cout << text << std::flush;
+  if (std::cout)
+    return 0;
+  report({"standard output", systemReason(errno)});
+  return 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
   Options options;
-  if (!readOptions(argc, argv, options)) {
-    std::cerr << kUsage << std::endl;
+  const std::string wrong = readOptions(argc, argv, options);
+  if (!wrong.empty()) {
+    std::cerr << "label_edges: " << wrong << "\n" << kUsage << std::endl;
     return 2;
   }
-  if (options.help) {
-    std::cout << kUsage << std::endl;
-    return 0;
-  }
+  if (options.action == Options::Action::help)
+    return writeOut(std::string(kUsage) + "\n\n" + kHelp);
+  if (options.action == Options::Action::version)
+    return writeOut("label_edges " LABEL_EDGES_VERSION "\n");
+  std::string where = Options::nameOf(options.inputs.front());
   try {
-    return run(options);
+    if (options.syntax.names)
+      return label<NameNumbers>(options, where);
+    return label<IdNumbers>(options, where);
   } catch (const std::bad_alloc &) {
-    report({options.inputName(), "not enough memory"});
+    report({where, "not enough memory"});
     return 1;
   }
 }

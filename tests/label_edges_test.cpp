@@ -2,22 +2,32 @@
 // standard output, standard error, status and the labels file checked whole.
 #include "case_names.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
+#ifdef LABEL_EDGES_ZSTD
+#include <zstd.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -55,19 +65,21 @@ std::string readFile(const std::string &path) {
   return text.str();
 }
 
-bool exists(const std::string &path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
-}
-
 struct Ran {
-  int status = -1;
+  int status = -1; // the exit status, or 128 + the signal that ended it
   std::string out, err;
 };
 
-// Runs label_edges with `args`, standard input read from `stdinPath`.
-Ran runLabelEdges(const Scratch &scratch, const std::vector<std::string> &args,
-                  const std::string &stdinPath = "/dev/null") {
+// How label_edges is run: its standard input and, when not a file of the test's own, its
+// standard output.
+struct Streams {
+  std::string in = "/dev/null";
+  std::string out; // empty: a file of the test's own, read into Ran::out
+};
+
+// Starts label_edges with `args`; its standard output and error go to the files named.
+pid_t startLabelEdges(const std::vector<std::string> &args, const std::string &in,
+                      const std::string &out, const std::string &err) {
   std::vector<std::string> words = {LABEL_EDGES};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
@@ -75,35 +87,95 @@ Ran runLabelEdges(const Scratch &scratch, const std::vector<std::string> &args,
   for (std::string &word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
-  const std::string out = scratch.path("stdout"), err = scratch.path("stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t child = 0;
-  Ran run;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status))
-      run.status = WEXITSTATUS(status);
-  }
+  pid_t child = -1;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    child = -1;
   posix_spawn_file_actions_destroy(&actions);
-  run.out = readFile(out);
+  return child;
+}
+
+// The exit status of `child`, or 128 + the signal that ended it; -1 when it cannot be had.
+int statusOf(pid_t child) {
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child)
+    return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs label_edges with `args`. Its standard output and error are kept outside the test's
+// folder, so that the folder holds only what the run left there.
+Ran runLabelEdges(const std::vector<std::string> &args, const Streams &streams = {}) {
+  static const Scratch streamFiles;
+  const std::string out = streams.out.empty() ? streamFiles.path("stdout") : streams.out;
+  const std::string err = streamFiles.path("stderr");
+  Ran run;
+  run.status = statusOf(startLabelEdges(args, streams.in, out, err));
+  if (streams.out.empty())
+    run.out = readFile(out);
   run.err = readFile(err);
   return run;
 }
 
-const std::string kUsage =
-    "usage: label_edges [--labels OUT] FILE  (FILE - reads standard input)\n";
+// The names in a folder, sorted: what a run left there.
+std::vector<std::string> namesIn(const std::string &folder) {
+  std::vector<std::string> names;
+  if (DIR *dir = opendir(folder.c_str())) {
+    while (const dirent *entry = readdir(dir))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
-// One input, and what label_edges must make of it: the summary, or the error line after
-// "label_edges: <file>:" (the file named in the test's own folder).
+using Names = std::vector<std::string>;
+
+const std::string kUsage = "usage: label_edges [--labels OUT] [--names] [--delimiter C] "
+                           "[--header] FILE...  (FILE - reads standard input)\n";
+
+// `text` as one gzip member, made by zlib.
+std::string gzipped(const std::string &text) {
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef *>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+#ifdef LABEL_EDGES_ZSTD
+// `text` as one zstd frame, with its checksum.
+std::string zstdCompressed(const std::string &text) {
+  ZSTD_CCtx *context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+  std::string out(ZSTD_compressBound(text.size()), '\0');
+  out.resize(ZSTD_compress2(context, out.data(), out.size(), text.data(), text.size()));
+  ZSTD_freeCCtx(context);
+  return out;
+}
+#endif
+
+// One input, and what label_edges must make of it: the summary and, when given, the labels
+// file, or the error line after "label_edges: <file>:" (the file named in the test's own
+// folder).
 struct InputCase {
   const char *name;
+  std::vector<std::string> options;
   std::string text;
   std::string summary; // empty for a bad input
   std::string error;   // after the file's name
+  std::string labels;  // empty: not checked
 };
 
 std::string summary(int vertices, int edges, int components, const std::string &largest) {
@@ -117,62 +189,213 @@ TEST_P(InputForms, GiveTheirSummaryOrTheirLine) {
   const InputCase &c = GetParam();
   Scratch scratch;
   const std::string file = scratch.write("edges.txt", c.text);
-  const Ran run = runLabelEdges(scratch, {file});
+  std::vector<std::string> args = c.options;
+  if (!c.labels.empty())
+    args.insert(args.end(), {"--labels", scratch.path("labels.txt")});
+  args.push_back(file);
+  const Ran run = runLabelEdges(args);
   if (c.summary.empty()) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "label_edges: " + file + ":" + c.error + "\n");
+    EXPECT_EQ(namesIn(scratch.path("")), Names{"edges.txt"});
   } else {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, c.summary);
     EXPECT_EQ(run.err, "");
+    if (!c.labels.empty()) {
+      EXPECT_EQ(readFile(scratch.path("labels.txt")), c.labels);
+    }
   }
 }
+
+const std::string kHeaderHint = "; is it a header? pass --header or start it with #";
 
 INSTANTIATE_TEST_SUITE_P(
     LabelEdges, InputForms,
     testing::Values(
-        InputCase{"CommentsAndBlankLines", "# a graph\n0 1\n\n1 2\n% more\n5 6\n",
-                  summary(5, 3, 2, " 3 2"), ""},
-        InputCase{"TabsAndFurtherFields", "0\t1\t0.5\n1  2 weight 7\n", summary(3, 2, 1, " 3"), ""},
-        InputCase{"WindowsLineEnds", "0 1\r\n2 3\r\n\r\n# x\r\n", summary(4, 2, 2, " 2 2"), ""},
-        InputCase{"LeadingBlanksAndIndentedComments", "   # x\n \t7 8\n", summary(2, 1, 1, " 2"),
+        InputCase{"CommentsAndBlankLines",
+                  {},
+                  "# a graph\n0 1\n\n1 2\n% more\n5 6\n",
+                  summary(5, 3, 2, " 3 2"),
+                  "",
                   ""},
-        InputCase{"SelfLoopsAndRepeatsKept", "3 3\n3 4\n4 3\n", summary(2, 3, 1, " 2"), ""},
-        InputCase{"NoFinalNewline", "10 20", summary(2, 1, 1, " 2"), ""},
-        InputCase{"Empty", "", summary(0, 0, 0, ""), ""},
-        InputCase{"OnlyComments", "# nothing\n%\n", summary(0, 0, 0, ""), ""},
-        InputCase{"LargestId", "9223372036854775807 0\n", summary(2, 1, 1, " 2"), ""},
-        InputCase{"IdsFarApart", "5000000000 3\n3 77\n", summary(3, 2, 1, " 3"), ""},
+        InputCase{"TabsAndFurtherFields",
+                  {},
+                  "0\t1\t0.5\n1  2 weight 7\n",
+                  summary(3, 2, 1, " 3"),
+                  "",
+                  ""},
+        InputCase{
+            "WindowsLineEnds", {}, "0 1\r\n2 3\r\n\r\n# x\r\n", summary(4, 2, 2, " 2 2"), "", ""},
+        InputCase{
+            "OldMacLineEnds", {}, "0 1\r2 3 0.5\r\r# x\r4 5", summary(6, 3, 3, " 2 2 2"), "", ""},
+        InputCase{"ByteOrderMark",
+                  {},
+                  "\xEF\xBB\xBF"
+                  "1 2\n",
+                  summary(2, 1, 1, " 2"),
+                  "",
+                  ""},
+        InputCase{"LeadingBlanksAndIndentedComments",
+                  {},
+                  "   # x\n \t7 8\n",
+                  summary(2, 1, 1, " 2"),
+                  "",
+                  ""},
+        InputCase{"SelfLoopsAndRepeatsKept", {}, "3 3\n3 4\n4 3\n", summary(2, 3, 1, " 2"), "", ""},
+        InputCase{"NoFinalNewline", {}, "10 20", summary(2, 1, 1, " 2"), "", ""},
+        InputCase{"Empty", {}, "", summary(0, 0, 0, ""), "", ""},
+        InputCase{"OnlyComments", {}, "# nothing\n%\n", summary(0, 0, 0, ""), "", ""},
+        InputCase{"LargestId",
+                  {},
+                  "9223372036854775807 0\n",
+                  summary(2, 1, 1, " 2"),
+                  "",
+                  "0 0\n9223372036854775807 0\n"},
+        // Numbered densely, then in the table: vertex 0 is counted once.
+        InputCase{"DenseThenSparse",
+                  {},
+                  "0 1\n9223372036854775807 0\n",
+                  summary(3, 2, 1, " 3"),
+                  "",
+                  "0 0\n1 0\n9223372036854775807 0\n"},
+        // The dense table holds ids below 65536 + half the input's bytes: 65539 is its last
+        // entry, 65540 the first id past it.
+        InputCase{"LastDenseId", {}, "65539 0\n", summary(2, 1, 1, " 2"), "", "0 0\n65539 0\n"},
+        InputCase{"FirstIdPastTheDenseTable",
+                  {},
+                  "65540 0\n",
+                  summary(2, 1, 1, " 2"),
+                  "",
+                  "0 0\n65540 0\n"},
+        InputCase{"IdsFarApart", {}, "5000000000 3\n3 77\n", summary(3, 2, 1, " 3"), "", ""},
         InputCase{"TenLargestOfTwelve",
+                  {},
                   "0 1\n2 3\n4 5\n6 7\n8 9\n10 11\n12 13\n14 15\n16 17\n18 19\n20 21\n22 23\n"
                   "22 24\n",
-                  summary(25, 13, 12, " 3 2 2 2 2 2 2 2 2 2"), ""},
-        InputCase{"OneId", "0 1\n5\n", "", "2: expected two ids, found one"},
-        InputCase{"OneIdThenBlanks", "5 \t\r\n", "", "1: expected two ids, found one"},
-        InputCase{"NegativeId", "0 -3\n", "", "1: id -3 is negative"},
-        InputCase{"IdOverTheLargest", "# c\n9223372036854775808 1\n", "",
-                  "2: id 9223372036854775808 is over 9223372036854775807"},
-        InputCase{"IdOfTwentyFiveDigits", "1 1234567890123456789012345\n", "",
-                  "1: id 1234567890123456789012345 is over 9223372036854775807"},
-        InputCase{"Words", "a b\n", "", "1: 'a' is not an id"},
-        InputCase{"CommaBetween", "1,2\n", "", "1: '1,2' is not an id"},
-        InputCase{"LettersAfterAnId", "1 2x\n", "", "1: '2x' is not an id"},
-        InputCase{"PlusSign", "+1 2\n", "", "1: '+1' is not an id"},
-        InputCase{"Decimal", "1.5 2\n", "", "1: '1.5' is not an id"},
-        InputCase{"ControlBytes", std::string("1 \x01\x02\n", 5), "", "1: '\?\?' is not an id"}),
+                  summary(25, 13, 12, " 3 2 2 2 2 2 2 2 2 2"),
+                  "",
+                  ""},
+        InputCase{"Header", {"--header"}, "source target\n1 2\n", summary(2, 1, 1, " 2"), "", ""},
+        InputCase{"CommaDelimiter",
+                  {"--delimiter", ","},
+                  "0,1\n1 , 2,0.5\n# c\n",
+                  summary(3, 2, 1, " 3"),
+                  "",
+                  "0 0\n1 0\n2 0\n"},
+        InputCase{"DelimiterAfterEquals",
+                  {"--delimiter=;", "--header"},
+                  "a;b\n7;8\n",
+                  summary(2, 1, 1, " 2"),
+                  "",
+                  ""},
+        InputCase{"Names",
+                  {"--names"},
+                  "alice bob\nbob carol 0.5\ndave eve\n",
+                  summary(5, 3, 2, " 3 2"),
+                  "",
+                  "alice 0\nbob 0\ncarol 0\ndave 1\neve 1\n"},
+        InputCase{"NamesInByteOrder",
+                  {"--names"},
+                  "b a\nB \xC3\xA9\n10 9\n",
+                  summary(6, 3, 3, " 2 2 2"),
+                  "",
+                  "10 2\n9 2\nB 1\na 0\nb 0\n\xC3\xA9 1\n"},
+        InputCase{"NamesWithBlanksApartByADelimiter",
+                  {"--names", "--delimiter", ";"},
+                  "New York; Boston\nBoston;Chicago\n",
+                  summary(3, 2, 1, " 3"),
+                  "",
+                  "Boston 0\nChicago 0\nNew York 0\n"},
+        InputCase{"OneId", {}, "0 1\n5\n", "", "2: expected two ids, found one", ""},
+        InputCase{"OneIdThenBlanks", {}, "5 \t\r\n", "", "1: expected two ids, found one", ""},
+        InputCase{"OneName", {"--names"}, "a b\nc\n", "", "2: expected two names, found one", ""},
+        InputCase{"BadLineAfterWindowsLineEnds",
+                  {},
+                  "0 1\r\n1 2\r\n\r\n1 x\n",
+                  "",
+                  "4: 'x' is not an id; names? pass --names",
+                  ""},
+        InputCase{"BadLineAfterOldMacLineEnds",
+                  {},
+                  "0 1\r1 2\r\r1 x\r",
+                  "",
+                  "4: 'x' is not an id; names? pass --names",
+                  ""},
+        InputCase{"BadLineAfterAHeader",
+                  {"--header"},
+                  "a b\n0 1\nx\n",
+                  "",
+                  "3: expected two ids, found one",
+                  ""},
+        InputCase{"NegativeId", {}, "0 -3\n", "", "1: id -3 is negative", ""},
+        InputCase{"MinusZero", {}, "-0 1\n", "", "1: '-0' is not an id", ""},
+        InputCase{"IdOverTheLargest",
+                  {},
+                  "# c\n9223372036854775808 1\n",
+                  "",
+                  "2: id 9223372036854775808 is over 9223372036854775807",
+                  ""},
+        InputCase{"IdOfTwentyFiveDigits",
+                  {},
+                  "1 1234567890123456789012345\n",
+                  "",
+                  "1: id 1234567890123456789012345 is over 9223372036854775807",
+                  ""},
+        InputCase{"HeaderWithoutTheOption",
+                  {},
+                  "source target\n1 2\n",
+                  "",
+                  "1: 'source' is not an id" + kHeaderHint,
+                  ""},
+        InputCase{"NamesWithoutTheOption",
+                  {},
+                  "1 2\nalice bob\n",
+                  "",
+                  "2: 'alice' is not an id; names? pass --names",
+                  ""},
+        InputCase{"CommasWithoutADelimiter",
+                  {},
+                  "0,1\n",
+                  "",
+                  "1: expected two ids, found one; fields apart by ','? pass --delimiter ,",
+                  ""},
+        InputCase{"SemicolonsWithoutADelimiter",
+                  {},
+                  "0;1 2;3\n",
+                  "",
+                  "1: '0;1' is not an id; fields apart by ';'? pass --delimiter ;",
+                  ""},
+        InputCase{"EmptyField",
+                  {"--delimiter", ","},
+                  "1,,2\n",
+                  "",
+                  "1: a field is empty; expected two ids",
+                  ""},
+        InputCase{"LettersAfterAnId", {}, "1 2x\n", "", "1: '2x' is not an id", ""},
+        InputCase{"PlusSign", {}, "+1 2\n", "", "1: '+1' is not an id", ""},
+        InputCase{"Decimal", {}, "1.5 2\n", "", "1: '1.5' is not an id", ""},
+        InputCase{
+            "ControlBytes", {}, std::string("1 \x01\x02\n", 5), "", "1: '\?\?' is not an id", ""}),
     CaseName());
 
-TEST(LabelEdges, ReadsStandardInputForADash) {
+TEST(LabelEdges, ReadsStandardInputForADashFromItsOffset) {
   Scratch scratch;
   const std::string file = scratch.write("edges.txt", "0 1\n2 1\n");
-  const Ran run = runLabelEdges(scratch, {"-"}, file);
+  const Ran run = runLabelEdges({"-"}, {file, ""});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, summary(3, 2, 1, " 3"));
   const std::string bad = scratch.write("bad.txt", "0 1\nx\n");
-  const Ran failed = runLabelEdges(scratch, {"-"}, bad);
+  const Ran failed = runLabelEdges({"-"}, {bad, ""});
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err, "label_edges: (standard input):2: 'x' is not an id\n");
+  EXPECT_EQ(failed.err, "label_edges: (standard input):2: expected two ids, found one\n");
+  // What the shell has read already is not read again.
+  const std::string headed = scratch.write("headed.txt", "source target\n5 6\n");
+  const std::string command = "{ read -r header; " + std::string(LABEL_EDGES) + " -; } < " +
+                              headed + " > " + scratch.path("out");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(scratch.path("out")), summary(2, 1, 1, " 2"));
 }
 
 TEST(LabelEdges, ReadsAPipe) {
@@ -183,70 +406,465 @@ TEST(LabelEdges, ReadsAPipe) {
   EXPECT_EQ(readFile(scratch.path("out")), summary(4, 2, 2, " 2 2"));
 }
 
+TEST(LabelEdges, ReadsSeveralFilesAsOneNamingEachInItsMessages) {
+  Scratch scratch;
+  const std::string first = scratch.write("part-0", "from to\n1 2\n");
+  const std::string second = scratch.write("part-1", "from to\n2 3\n\n4 x\n");
+  const std::string third = scratch.write("part-2", "from to\n3 9\n");
+  const Ran run = runLabelEdges({"--header", first, third});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, summary(4, 2, 2, " 2 2"));
+  const Ran failed = runLabelEdges({"--header", first, second, third});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "label_edges: " + second + ":4: 'x' is not an id; names? pass --names\n");
+  const Ran missing = runLabelEdges({"--header", first, scratch.path("part-9")});
+  EXPECT_EQ(missing.err,
+            "label_edges: " + scratch.path("part-9") + ": No such file or directory\n");
+}
+
 TEST(LabelEdges, FilesThatCannotBeReadGiveTheSystemsReason) {
   Scratch scratch;
-  const Ran missing = runLabelEdges(scratch, {scratch.path("missing.txt")});
+  const Ran missing = runLabelEdges({scratch.path("missing.txt")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err,
             "label_edges: " + scratch.path("missing.txt") + ": No such file or directory\n");
-  const Ran folder = runLabelEdges(scratch, {scratch.path("")});
+  const Ran folder = runLabelEdges({scratch.path("")});
   EXPECT_EQ(folder.status, 1);
   EXPECT_EQ(folder.err, "label_edges: " + scratch.path("") + ": Is a directory\n");
 }
 
-TEST(LabelEdges, WrongInvocationsGiveTheUsage) {
+// A command line label_edges does not take, and what it says of it.
+struct InvocationCase {
+  const char *name;
+  std::vector<std::string> args; // "FILE" stands for a good input file
+  std::string what;
+};
+
+class WrongInvocations : public testing::TestWithParam<InvocationCase> {};
+
+TEST_P(WrongInvocations, SayWhatIsWrongThenTheUsage) {
   Scratch scratch;
   const std::string file = scratch.write("edges.txt", "0 1\n");
-  for (const std::vector<std::string> &args :
-       std::vector<std::vector<std::string>>{{},
-                                             {"--labels"},
-                                             {file, "--labels"},
-                                             {"--labels", "", file},
-                                             {file, file},
-                                             {"--bogus", file},
-                                             {"--labels", "a", "--labels", "b", file}}) {
-    const Ran run = runLabelEdges(scratch, args);
-    EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, kUsage);
+  std::vector<std::string> args = GetParam().args;
+  std::replace(args.begin(), args.end(), std::string("FILE"), file);
+  const Ran run = runLabelEdges(args);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "label_edges: " + GetParam().what + "\n" + kUsage);
+  EXPECT_EQ(namesIn(scratch.path("")), Names{"edges.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LabelEdges, WrongInvocations,
+    testing::Values(
+        InvocationCase{"Nothing", {}, "missing FILE"},
+        InvocationCase{"OnlyOptions", {"--names", "--labels", "out"}, "missing FILE"},
+        InvocationCase{"LabelsLast", {"FILE", "--labels"}, "--labels needs OUT"},
+        InvocationCase{"LabelsEmpty", {"--labels", "", "FILE"}, "--labels needs OUT"},
+        InvocationCase{"LabelsEqualsNothing", {"--labels=", "FILE"}, "--labels needs OUT"},
+        InvocationCase{
+            "LabelsTwice", {"--labels", "a", "--labels=b", "FILE"}, "--labels given twice"},
+        InvocationCase{"UnknownOption", {"--foo", "FILE"}, "unknown option --foo"},
+        InvocationCase{"UnknownShortOption", {"-x", "FILE"}, "unknown option -x"},
+        InvocationCase{"ValueForAFlag", {"--names=yes", "FILE"}, "--names takes no value"},
+        InvocationCase{"DelimiterMissing", {"FILE", "--delimiter"}, "--delimiter needs C"},
+        InvocationCase{"DelimiterOfTwoBytes",
+                       {"--delimiter", ",;", "FILE"},
+                       "--delimiter takes one byte other than a line end, not ',;'"},
+        InvocationCase{"StandardInputTwice", {"-", "-"}, "- (standard input) given twice"},
+        InvocationCase{"EmptyFile", {""}, "FILE is empty"}),
+    CaseName());
+
+TEST(LabelEdges, HelpAndVersionGoToStandardOutput) {
+  Scratch scratch;
+  for (const char *option : {"--help", "-h"}) {
+    const Ran help = runLabelEdges({option});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.substr(0, kUsage.size()), kUsage);
+    EXPECT_NE(help.out.find("--delimiter C"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
   }
-  const Ran help = runLabelEdges(scratch, {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, kUsage);
+  const Ran version = runLabelEdges({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "label_edges " LABEL_EDGES_VERSION "\n");
   // After "--", a name that looks like an option is a file.
-  const Ran dashed = runLabelEdges(scratch, {"--", "--labels"});
+  const Ran dashed = runLabelEdges({"--", "--labels"});
   EXPECT_EQ(dashed.status, 1);
   EXPECT_EQ(dashed.err, "label_edges: --labels: No such file or directory\n");
 }
 
-TEST(LabelEdges, LabelsFileHoldsEveryIdInOrderOnceTheLabellingIsDone) {
-  Scratch scratch;
-  const std::string file = scratch.write("edges.txt", "90 7\n3 3\n7 12\n500 3\n");
-  const std::string out = scratch.path("labels.txt");
-  const Ran run = runLabelEdges(scratch, {"--labels", out, file});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, summary(5, 4, 2, " 3 2"));
-  EXPECT_EQ(readFile(out), "3 1\n7 0\n12 0\n90 0\n500 1\n");
-  // A bad input leaves no file behind, and an old one as it was.
-  std::ofstream(out) << "old\n";
-  const std::string bad = scratch.write("bad.txt", "1 2\n-1 0\n");
-  const Ran failed = runLabelEdges(scratch, {"--labels", out, bad});
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(readFile(out), "old\n");
-  const Ran noFile = runLabelEdges(scratch, {"--labels", scratch.path("new.txt"), bad});
-  EXPECT_EQ(noFile.status, 1);
-  EXPECT_FALSE(exists(scratch.path("new.txt")));
-}
-
-TEST(LabelEdges, LabelsFileThatCannotBeMadeFailsBeforeTheWork) {
+// Whatever it writes on standard output, a run that cannot write it fails, and says so.
+TEST(LabelEdges, LostStandardOutputFails) {
   Scratch scratch;
   const std::string file = scratch.write("edges.txt", "0 1\n");
-  const std::string out = scratch.path("no/such/folder/labels.txt");
-  const Ran run = runLabelEdges(scratch, {"--labels", out, file});
+  const std::string full = "label_edges: standard output: No space left on device\n";
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"--version"}, {file}, {"--labels", "-", file}}) {
+    const Ran run = runLabelEdges(args, {"/dev/null", "/dev/full"});
+    EXPECT_EQ(run.status, 1) << testing::PrintToString(args);
+    EXPECT_EQ(run.err, full) << testing::PrintToString(args);
+  }
+}
+
+// Compressed input that is cut short or damaged: the file's name and the library's reason.
+struct ArchiveCase {
+  const char *name;
+  bool zstd;
+  std::string (*damage)(std::string archive);
+  std::string what;
+};
+
+class DamagedArchives : public testing::TestWithParam<ArchiveCase> {};
+
+TEST_P(DamagedArchives, GiveTheLibrarysReason) {
+  const ArchiveCase &c = GetParam();
+  std::string archive;
+  if (!c.zstd)
+    archive = gzipped("0 1\n1 2\n2 3\n");
+#ifdef LABEL_EDGES_ZSTD
+  else
+    archive = zstdCompressed("0 1\n1 2\n2 3\n");
+#else
+  else
+    GTEST_SKIP() << "label_edges is built without zstd";
+#endif
+  Scratch scratch;
+  const std::string file = scratch.write("edges.gz", c.damage(archive));
+  const std::string out = scratch.path("labels.txt");
+  for (const bool fromStandardInput : {false, true}) {
+    const Ran run = fromStandardInput ? runLabelEdges({"--labels", out, "-"}, {file, ""})
+                                      : runLabelEdges({"--labels", out, file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "label_edges: " + (fromStandardInput ? "(standard input)" : file) + ": " +
+                           c.what + "\n");
+    EXPECT_EQ(namesIn(scratch.path("")), Names{"edges.gz"});
+  }
+}
+
+std::string cutShort(std::string archive) {
+  return archive.substr(0, archive.size() - 6);
+}
+std::string lastByteFlipped(std::string archive) {
+  archive.back() = static_cast<char>(archive.back() ^ 1);
+  return archive;
+}
+std::string unknownMethod(std::string archive) {
+  archive[2] = 7; // 8 is deflate, the only one
+  return archive;
+}
+std::string trailingGarbage(std::string archive) {
+  return archive + "garbage after the member";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LabelEdges, DamagedArchives,
+    testing::Values(
+        ArchiveCase{"GzipCutShort", false, cutShort, "unexpected end of file"},
+        ArchiveCase{"GzipLengthWrong", false, lastByteFlipped, "incorrect length check"},
+        ArchiveCase{"GzipUnknownMethod", false, unknownMethod, "unknown compression method"},
+        ArchiveCase{"GzipTrailingGarbage", false, trailingGarbage, "incorrect header check"},
+        ArchiveCase{"ZstdCutShort", true, cutShort, "unexpected end of file"},
+        ArchiveCase{"ZstdChecksumWrong", true, lastByteFlipped,
+                    "Restored data doesn't match checksum"}),
+    CaseName());
+
+TEST(LabelEdges, BadLineInCompressedInputNamesItsLine) {
+  Scratch scratch;
+  const std::string file = scratch.write("edges.txt.gz", gzipped("0 1\r\n1 2\n\n3 x\n"));
+  const Ran run = runLabelEdges({file});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "label_edges: " + out + ": No such file or directory\n");
+  EXPECT_EQ(run.err, "label_edges: " + file + ":4: 'x' is not an id; names? pass --names\n");
+}
+
+// Lines longer than the window the text is read in, and a "\r\n" across two of its pieces.
+TEST(LabelEdges, LinesOfAnyLengthAreRead) {
+  Scratch scratch;
+  const std::string longName(3 << 20, 'n');
+  const std::string names = scratch.write("names.txt", longName + " b\nb c\n");
+  const std::string out = scratch.path("labels.txt");
+  const Ran named = runLabelEdges({"--names", "--labels", out, names});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, summary(3, 2, 1, " 3"));
+  EXPECT_TRUE(readFile(out) == "b 0\nc 0\n" + longName + " 0\n") << "the labels differ";
+  const std::string weighted =
+      scratch.write("weighted.txt", "1 2 " + std::string(3 << 20, '7') + "\n3 4\n");
+  EXPECT_EQ(runLabelEdges({weighted}).out, summary(4, 2, 2, " 2 2"));
+  // The text is read a MiB at a time: this "\r\n" ends its first piece and starts the next.
+  const std::string across =
+      scratch.write("across.txt", "#" + std::string((1 << 20) - 2, ' ') + "\r\n1 x\n");
+  EXPECT_EQ(runLabelEdges({across}).err,
+            "label_edges: " + across + ":2: 'x' is not an id; names? pass --names\n");
+}
+
+// --labels OUT, for the small graph below.
+class LabelsFile : public testing::Test {
+protected:
+  Scratch scratch;
+  const std::string input = scratch.write("edges.txt", "90 7\n3 3\n7 12\n500 3\n");
+  const std::string labels = "3 1\n7 0\n12 0\n90 0\n500 1\n";
+  const std::string graphSummary = summary(5, 4, 2, " 3 2");
+  const std::string out = scratch.path("labels.txt");
+
+  static mode_t modeOf(const std::string &path) {
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    return info.st_mode;
+  }
+  static mode_t umaskNow() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+  }
+};
+
+TEST_F(LabelsFile, HoldsEveryIdInOrderOnceTheLabellingIsDone) {
+  const Ran run = runLabelEdges({"--labels", out, input});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, graphSummary);
+  EXPECT_EQ(readFile(out), labels);
+  EXPECT_EQ(modeOf(out) & 07777, 0666 & ~umaskNow());
+  EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "labels.txt"}));
+}
+
+TEST_F(LabelsFile, ReplacesAFileWholeKeepingItsMode) {
+  scratch.write("labels.txt", std::string(5000, 'o'));
+  chmod(out.c_str(), 0600);
+  const Ran run = runLabelEdges({"--labels", out, input});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(out), labels);
+  EXPECT_EQ(modeOf(out) & 07777, 0600u);
+  EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "labels.txt"}));
+}
+
+TEST_F(LabelsFile, ReplacesTheTargetOfALinkNotTheLink) {
+  ASSERT_EQ(mkdir(scratch.path("real").c_str(), 0755), 0);
+  scratch.write("real/labels.txt", "old\n");
+  ASSERT_EQ(symlink("real/labels.txt", scratch.path("link").c_str()), 0);
+  ASSERT_EQ(symlink("real/new.txt", scratch.path("dangling").c_str()), 0);
+  for (const char *link : {"link", "dangling"}) {
+    const Ran run = runLabelEdges({"--labels", scratch.path(link), input});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(S_ISLNK(modeOf(scratch.path(link)))) << link;
+    EXPECT_EQ(readFile(scratch.path(link)), labels) << link;
+  }
+  EXPECT_EQ(namesIn(scratch.path("real")), (Names{"labels.txt", "new.txt"}));
+}
+
+TEST_F(LabelsFile, WritesDevicesAndPipesInPlace) {
+  const Ran discarded = runLabelEdges({"--labels", "/dev/null", input});
+  EXPECT_EQ(discarded.status, 0) << discarded.err;
+  EXPECT_EQ(discarded.out, graphSummary);
+  EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
+  const std::string fifo = scratch.path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string copy = scratch.path("copy");
+  const std::string command = "cat '" + fifo + "' > '" + copy + "' & " + LABEL_EDGES +
+                              " --labels '" + fifo + "' '" + input + "' > /dev/null; wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(copy), labels);
+  EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
+}
+
+TEST_F(LabelsFile, GoToStandardOutputInPlaceOfTheSummary) {
+  const Ran run = runLabelEdges({"--labels", "-", input});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, labels);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(namesIn(scratch.path("")), Names{"edges.txt"});
+}
+
+TEST_F(LabelsFile, NamingAnInputIsRefusedBeforeAnyWork) {
+  ASSERT_EQ(symlink(input.c_str(), scratch.path("link").c_str()), 0);
+  ASSERT_EQ(link(input.c_str(), scratch.path("hard").c_str()), 0);
+  const std::string second = scratch.write("second.txt", "1 2\n");
+  const std::string refused = "is also the input ";
+  struct Refusal {
+    std::string out;
+    std::vector<std::string> inputs;
+    std::string stdinPath, inputName;
+  };
+  const std::string folderName = scratch.path("").substr(0, scratch.path("").size() - 1);
+  const std::string viaDots =
+      folderName + "/../" + folderName.substr(folderName.rfind('/') + 1) + "/edges.txt";
+  for (const Refusal &r :
+       std::vector<Refusal>{{input, {input}, "/dev/null", input},
+                            {scratch.path("link"), {second, input}, "/dev/null", input},
+                            {scratch.path("hard"), {input}, "/dev/null", input},
+                            {viaDots, {input}, "/dev/null", input},
+                            {input, {"-"}, input, "(standard input)"}}) {
+    std::vector<std::string> args = {"--labels", r.out};
+    args.insert(args.end(), r.inputs.begin(), r.inputs.end());
+    const Ran run = runLabelEdges(args, {r.stdinPath, ""});
+    EXPECT_EQ(run.status, 1) << r.out;
+    EXPECT_EQ(run.err, "label_edges: " + r.out + ": " + refused + r.inputName +
+                           "; give --labels another file\n");
+    EXPECT_EQ(readFile(input), "90 7\n3 3\n7 12\n500 3\n");
+  }
+  EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "hard", "link", "second.txt"}));
+}
+
+TEST_F(LabelsFile, AFolderOrUnwritableOutFailsBeforeTheInputIsRead) {
+  // The input is missing: a run that read it first would say so.
+  const std::string missing = scratch.path("missing.txt");
+  const Ran folder = runLabelEdges({"--labels", scratch.path(""), missing});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "label_edges: " + scratch.path("") + ": Is a directory\n");
+  const std::string nowhere = scratch.path("no/such/folder/labels.txt");
+  const Ran noFolder = runLabelEdges({"--labels", nowhere, missing});
+  EXPECT_EQ(noFolder.err, "label_edges: " + nowhere + ": No such file or directory\n");
+  if (geteuid() != 0) {
+    scratch.write("labels.txt", "old\n");
+    chmod(out.c_str(), 0444);
+    const Ran readOnly = runLabelEdges({"--labels", out, missing});
+    EXPECT_EQ(readOnly.err, "label_edges: " + out + ": Permission denied\n");
+    EXPECT_EQ(readFile(out), "old\n");
+  }
+  const Names left = geteuid() != 0 ? Names{"edges.txt", "labels.txt"} : Names{"edges.txt"};
+  EXPECT_EQ(namesIn(scratch.path("")), left);
+}
+
+TEST_F(LabelsFile, FailedRunsLeaveOutAsItWasAndNoTemporary) {
+  const std::string bad = scratch.write("bad.txt", "1 2\n-1 0\n");
+  struct Failing {
+    const char *what;
+    std::vector<std::string> inputs;
+    std::string stdoutPath;
+  };
+  for (const Failing &f : std::vector<Failing>{{"a bad line", {bad}, ""},
+                                               {"a missing second input", {input, "missing"}, ""},
+                                               {"the summary lost", {input}, "/dev/full"}}) {
+    for (const bool existed : {true, false}) {
+      if (existed) {
+        scratch.write("labels.txt", "old\n");
+        chmod(out.c_str(), 0600);
+      } else {
+        std::remove(out.c_str());
+      }
+      std::vector<std::string> args = {"--labels", out};
+      args.insert(args.end(), f.inputs.begin(), f.inputs.end());
+      const Ran run = runLabelEdges(args, {"/dev/null", f.stdoutPath});
+      EXPECT_EQ(run.status, 1) << f.what;
+      const Names left =
+          existed ? Names{"bad.txt", "edges.txt", "labels.txt"} : Names{"bad.txt", "edges.txt"};
+      EXPECT_EQ(namesIn(scratch.path("")), left) << f.what;
+      if (existed) {
+        EXPECT_EQ(readFile(out), "old\n") << f.what;
+        EXPECT_EQ(modeOf(out) & 07777, 0600u) << f.what;
+      }
+    }
+  }
+}
+
+TEST_F(LabelsFile, ALongNameIsWritten) {
+  const std::string longOut = scratch.path(std::string(250, 'l'));
+  const Ran run = runLabelEdges({"--labels", longOut, input});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(longOut), labels);
+}
+
+// A signal that ends a run removes the temporary it was writing.
+class EndingSignals : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignals, LeaveNoTemporary) {
+  Scratch scratch;
+  const std::string fifo = scratch.path("input.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string out = scratch.path("labels.txt");
+  // Opening the FIFO waits for a writer, which never comes: the run waits with its temporary.
+  const pid_t child =
+      startLabelEdges({"--labels", out, fifo}, "/dev/null", "/dev/null", "/dev/null");
+  ASSERT_GT(child, 0);
+  bool temporaryMade = false;
+  for (int wait = 0; wait < 1000 && !temporaryMade; ++wait) {
+    temporaryMade = namesIn(scratch.path("")).size() > 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(child, GetParam());
+  EXPECT_EQ(statusOf(child), 128 + GetParam());
+  EXPECT_TRUE(temporaryMade);
+  EXPECT_EQ(namesIn(scratch.path("")), Names{"input.fifo"});
+}
+
+INSTANTIATE_TEST_SUITE_P(LabelEdges, EndingSignals, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int> &c) {
+                           return std::string(sigabbrev_np(c.param));
+                         });
+
+// What label_edges writes on standard error when that is a terminal.
+std::string onTerminal(const std::vector<std::string> &args) {
+  std::vector<std::string> words = {LABEL_EDGES};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, STDIN_FILENO);
+    dup2(devNull, STDOUT_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string written;
+  char piece[4096];
+  for (ssize_t got; (got = read(terminal, piece, sizeof piece)) > 0;)
+    written.append(piece, static_cast<std::size_t>(got));
+  close(terminal);
+  statusOf(child);
+  return written;
+}
+
+TEST(LabelEdges, ProgressShowsOnATerminalForALargeInputOnly) {
+  Scratch scratch;
+  const std::string small = scratch.write("small.txt", "0 1\n2 x\n");
+  const std::string smallError =
+      "label_edges: " + small + ":2: 'x' is not an id; names? pass --names\r\n";
+  EXPECT_EQ(onTerminal({small}), smallError);
+  // 64 MiB of comments, then a bad line.
+  std::string large;
+  const std::string comment = "#" + std::string(1022, '.') + "\n";
+  for (int line = 0; line < 65536; ++line)
+    large += comment;
+  large += "x\n";
+  const std::string file = scratch.write("large.txt", large);
+  const std::string error = "label_edges: " + file + ":65537: expected two ids, found one";
+  const Ran toFile = runLabelEdges({file});
+  EXPECT_EQ(toFile.err, error + "\n");
+  const std::string shown = onTerminal({file});
+  const std::string clear = "\r\033[K";
+  EXPECT_EQ(shown.rfind(clear + "label_edges: reading, 1 of 64 MiB" + clear, 0), 0u)
+      << shown.substr(0, 80);
+  // The progress line is cleared before the error, which stands alone.
+  const std::size_t cleared = shown.rfind(clear);
+  ASSERT_NE(cleared, std::string::npos);
+  EXPECT_EQ(shown.substr(cleared + clear.size()), error + "\r\n");
+}
+
+TEST(LabelEdges, RunningOutOfMemoryFailsLeavingEverythingAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+#endif
+  Scratch scratch;
+  std::string edges;
+  for (int i = 0; i < 1 << 21; ++i)
+    edges += std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+  const std::string file = scratch.write("edges.txt", edges);
+  const std::string out = scratch.write("labels.txt", "old\n");
+  const std::string command = "ulimit -v 60000; exec " + std::string(LABEL_EDGES) + " --labels '" +
+                              out + "' '" + file + "' 2> '" + scratch.path("err") + "'";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(readFile(scratch.path("err")), "label_edges: " + file + ": not enough memory\n");
+  EXPECT_EQ(readFile(out), "old\n");
+  EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "err", "labels.txt"}));
 }
 
 // A union-find over the ids in the order they first appear, the reference the labels of a
@@ -265,32 +883,66 @@ private:
   std::vector<std::size_t> parent;
 };
 
-// Ids drawn from 0 to `idRange`, sparse (64-bit) or dense, in a file with every form of line.
-class GeneratedFile : public testing::TestWithParam<std::uint64_t> {};
+// The forms one generated graph is written in: ids or names, apart by blanks or a delimiter,
+// with a header, plain or compressed.
+enum class Form { ids, names, csv, header, gzip, zstd };
+
+struct GeneratedCase {
+  const char *name;
+  std::uint64_t idRange; // ids drawn from 0 to idRange - 1
+  Form form;
+};
+
+class GeneratedFile : public testing::TestWithParam<GeneratedCase> {};
 
 TEST_P(GeneratedFile, AgreesWithAUnionFind) {
-  const std::uint64_t idRange = GetParam();
-  std::mt19937_64 rng(idRange);
+  const GeneratedCase &c = GetParam();
+#ifndef LABEL_EDGES_ZSTD
+  if (c.form == Form::zstd)
+    GTEST_SKIP() << "label_edges is built without zstd";
+#endif
+  std::mt19937_64 rng(c.idRange);
   constexpr int kVertices = 60'000, kEdges = 45'000;
   std::vector<std::uint64_t> pool(kVertices);
   for (std::uint64_t &id : pool)
-    id = rng() % idRange;
+    id = rng() % c.idRange;
+  // A vertex as the file and the labels write it.
+  const auto key = [&](std::uint64_t id) {
+    return (c.form == Form::names ? "v" : "") + std::to_string(id);
+  };
   std::ostringstream text;
-  text << "# generated\n";
+  text << (c.form == Form::header ? "source target\n" : "# generated\n");
   std::vector<std::pair<std::uint64_t, std::uint64_t>> edges;
   for (int i = 0; i < kEdges; ++i) {
     const std::uint64_t v = pool[rng() % kVertices], w = pool[rng() % kVertices];
     edges.emplace_back(v, w);
-    const char *const separators[] = {" ", "\t", "  ", " \t"};
-    text << (i % 7 == 0 ? "  " : "") << v << separators[i % 4] << w << (i % 5 == 0 ? " 1.0" : "")
+    const char *const blanks[] = {" ", "\t", "  ", " \t"};
+    const char *const separator = c.form == Form::csv ? (i % 2 ? "," : " , ") : blanks[i % 4];
+    text << (i % 7 == 0 ? "  " : "") << key(v) << separator << key(w)
+         << (i % 5 == 0 ? (c.form == Form::csv ? ",1.0" : " 1.0") : "")
          << (i % 3 == 0 ? "\r\n" : "\n");
     if (i % 1000 == 0)
       text << "% a comment\n\n";
   }
+  std::string content = text.str();
+  if (c.form == Form::gzip)
+    content = gzipped(content.substr(0, content.size() / 2)) +
+              gzipped(content.substr(content.size() / 2));
+#ifdef LABEL_EDGES_ZSTD
+  if (c.form == Form::zstd)
+    content = zstdCompressed(content);
+#endif
   Scratch scratch;
-  const std::string file = scratch.write("edges.txt", text.str());
+  const std::string file = scratch.write("edges.txt", content);
   const std::string out = scratch.path("labels.txt");
-  const Ran run = runLabelEdges(scratch, {"--labels", out, file});
+  std::vector<std::string> args = {"--labels", out, file};
+  if (c.form == Form::names)
+    args.insert(args.begin(), "--names");
+  if (c.form == Form::csv)
+    args.insert(args.begin(), {"--delimiter", ","});
+  if (c.form == Form::header)
+    args.insert(args.begin(), "--header");
+  const Ran run = runLabelEdges(args);
   ASSERT_EQ(run.status, 0) << run.err;
 
   std::map<std::uint64_t, std::size_t> firstSeen; // id -> its place in order of appearance
@@ -305,7 +957,7 @@ TEST_P(GeneratedFile, AgreesWithAUnionFind) {
   for (const auto &[id, place] : firstSeen)
     byAppearance[place] = id;
   std::map<std::size_t, int> numberOfSet;
-  std::map<std::uint64_t, int> expected;
+  std::vector<std::pair<std::string, int>> expected; // in the labels file's order
   std::vector<long> sizes;
   for (const std::uint64_t id : byAppearance) {
     const std::size_t set = sets.find(firstSeen[id]);
@@ -313,7 +965,14 @@ TEST_P(GeneratedFile, AgreesWithAUnionFind) {
     if (isNew)
       sizes.push_back(0);
     ++sizes[static_cast<std::size_t>(found->second)];
-    expected[id] = found->second;
+    expected.emplace_back(key(id), found->second);
+  }
+  if (c.form == Form::names) {
+    std::sort(expected.begin(), expected.end());
+  } else {
+    std::sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+      return std::stoull(a.first) < std::stoull(b.first);
+    });
   }
   std::sort(sizes.rbegin(), sizes.rend());
   std::string largest;
@@ -324,17 +983,23 @@ TEST_P(GeneratedFile, AgreesWithAUnionFind) {
 
   std::istringstream written(readFile(out));
   std::string line;
-  for (const auto &[id, number] : expected) {
-    ASSERT_TRUE(std::getline(written, line)) << "no line for id " << id;
-    ASSERT_EQ(line, std::to_string(id) + " " + std::to_string(number));
+  for (const auto &[vertex, number] : expected) {
+    ASSERT_TRUE(std::getline(written, line)) << "no line for vertex " << vertex;
+    ASSERT_EQ(line, vertex + " " + std::to_string(number));
   }
-  EXPECT_FALSE(std::getline(written, line)) << "a line past the last id: " << line;
+  EXPECT_FALSE(std::getline(written, line)) << "a line past the last vertex: " << line;
 }
 
+constexpr std::uint64_t kDense = 80'000, kSparse = INT64_MAX;
+
 INSTANTIATE_TEST_SUITE_P(LabelEdges, GeneratedFile,
-                         testing::Values(std::uint64_t{80'000}, std::uint64_t{INT64_MAX}),
-                         [](const testing::TestParamInfo<std::uint64_t> &c) {
-                           return c.param == INT64_MAX ? "SparseIds" : "DenseIds";
-                         });
+                         testing::Values(GeneratedCase{"DenseIds", kDense, Form::ids},
+                                         GeneratedCase{"SparseIds", kSparse, Form::ids},
+                                         GeneratedCase{"Names", kSparse, Form::names},
+                                         GeneratedCase{"CommaDelimited", kDense, Form::csv},
+                                         GeneratedCase{"WithAHeader", kSparse, Form::header},
+                                         GeneratedCase{"GzipOfTwoMembers", kDense, Form::gzip},
+                                         GeneratedCase{"Zstd", kSparse, Form::zstd}),
+                         CaseName());
 
 } // namespace
