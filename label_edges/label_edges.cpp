@@ -1079,7 +1079,7 @@ bool followLinks(std::string path, std::string &target, std::string &reason) {
     link.resize(static_cast<std::size_t>(length));
     const std::size_t slash = path.rfind('/');
     if (link.empty() || link[0] != '/')
-      link = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + link;
+      link.insert(0, path, 0, slash == std::string::npos ? 0 : slash + 1);
     path = link;
   }
   reason = systemReason(ELOOP);

@@ -77,23 +77,32 @@ struct Streams {
   std::string out; // empty: a file of the test's own, read into Ran::out
 };
 
+// label_edges' command line with `args`, as exec takes it: the words, and pointers to them.
+struct CommandLine {
+  std::vector<std::string> words;
+  std::vector<char *> argv;
+
+  explicit CommandLine(const std::vector<std::string> &args) : words{LABEL_EDGES} {
+    words.insert(words.end(), args.begin(), args.end());
+    argv.reserve(words.size() + 1);
+    for (std::string &word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+  }
+};
+
 // Starts label_edges with `args`; its standard output and error go to the files named.
 pid_t startLabelEdges(const std::vector<std::string> &args, const std::string &in,
                       const std::string &out, const std::string &err) {
-  std::vector<std::string> words = {LABEL_EDGES};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string &word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
+  CommandLine command(args);
+  char *const *argv = command.argv.data();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t child = -1;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) != 0)
     child = -1;
   posix_spawn_file_actions_destroy(&actions);
   return child;
@@ -511,7 +520,7 @@ TEST(LabelEdges, LostStandardOutputFails) {
 struct ArchiveCase {
   const char *name;
   bool zstd;
-  std::string (*damage)(std::string archive);
+  std::string (*damage)(const std::string &archive);
   std::string what;
 };
 
@@ -543,18 +552,20 @@ TEST_P(DamagedArchives, GiveTheLibrarysReason) {
   }
 }
 
-std::string cutShort(std::string archive) {
+std::string cutShort(const std::string &archive) {
   return archive.substr(0, archive.size() - 6);
 }
-std::string lastByteFlipped(std::string archive) {
-  archive.back() = static_cast<char>(archive.back() ^ 1);
-  return archive;
+std::string lastByteFlipped(const std::string &archive) {
+  std::string damaged = archive;
+  damaged.back() = static_cast<char>(damaged.back() ^ 1);
+  return damaged;
 }
-std::string unknownMethod(std::string archive) {
-  archive[2] = 7; // 8 is deflate, the only one
-  return archive;
+std::string unknownMethod(const std::string &archive) {
+  std::string damaged = archive;
+  damaged[2] = 7; // 8 is deflate, the only one
+  return damaged;
 }
-std::string trailingGarbage(std::string archive) {
+std::string trailingGarbage(const std::string &archive) {
   return archive + "garbage after the member";
 }
 
@@ -794,19 +805,14 @@ INSTANTIATE_TEST_SUITE_P(LabelEdges, EndingSignals, testing::Values(SIGINT, SIGT
 
 // What label_edges writes on standard error when that is a terminal.
 std::string onTerminal(const std::vector<std::string> &args) {
-  std::vector<std::string> words = {LABEL_EDGES};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
+  CommandLine command(args);
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, STDIN_FILENO);
     dup2(devNull, STDOUT_FILENO);
-    execv(argv[0], argv.data());
+    execv(command.argv[0], command.argv.data());
     _exit(127);
   }
   std::string written;
