@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -20,21 +21,21 @@ TEST_P(Labellings, NumberEachVertexByItsSearch) {
   Graph g(c.n);
   addCells(g, c.ops);
   const std::string cellsBefore = adjacencyReport(g);
-  std::string out = outputOf([&] {
-    ConnectedComponent cc(&g, false);
-    EXPECT_EQ(cc.getComponentCount(), c.count);
-    const std::string report = componentReport(cc);
-    EXPECT_EQ(report, reportOf(c.count, c.compIds));
-    EXPECT_EQ(componentReport(cc), report) << "a second report is the same";
-    EXPECT_TRUE(sameLabels(c.compIds, labelsOf(cc, c.n)));
-    for (std::int32_t v = 0; v < c.n; ++v) {
-      for (std::int32_t w = 0; w < c.n; ++w)
-        EXPECT_EQ(cc.isConnectedComponent(v, w, false),
-                  c.compIds[static_cast<std::size_t>(v)] == c.compIds[static_cast<std::size_t>(w)])
-            << v << " and " << w;
-    }
-  });
-  EXPECT_EQ(out, "") << "labelling without tracing writes nothing";
+  std::optional<ConnectedComponent> labelled;
+  EXPECT_EQ(outputOf([&] { labelled.emplace(&g, false); }), "")
+      << "labelling without tracing writes nothing";
+  const ConnectedComponent &cc = *labelled;
+  ASSERT_TRUE(sameLabels(c.compIds, labelsOf(cc, c.n)));
+  EXPECT_EQ(cc.getComponentCount(), c.count);
+  const std::string report = componentReport(cc);
+  EXPECT_TRUE(sameText("report", reportOf(c.count, c.compIds), report));
+  EXPECT_EQ(componentReport(cc), report) << "a second report is the same";
+  for (std::int32_t v = 0; v < c.n; ++v) {
+    for (std::int32_t w = 0; w < c.n; ++w)
+      ASSERT_EQ(cc.isConnectedComponent(v, w, false),
+                c.compIds[static_cast<std::size_t>(v)] == c.compIds[static_cast<std::size_t>(w)])
+          << v << " and " << w;
+  }
   EXPECT_EQ(adjacencyReport(g), cellsBefore) << "labelling leaves the graph alone";
 }
 

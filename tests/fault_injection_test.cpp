@@ -54,6 +54,8 @@ long failEachAllocation(const std::function<void()> &op,
     EXPECT_EQ(outcome.allocations, k) << "nothing is allocated after a failure";
     EXPECT_EQ(liveBlocks(), blocksBefore) << "allocation " << k << " failing leaks";
     EXPECT_EQ(state(), before) << "allocation " << k << " failing changed something";
+    if (testing::Test::HasFailure())
+      break; // the first failing allocation says enough
   }
   return allocations;
 }
@@ -314,11 +316,11 @@ TEST_P(FailingLabellings, WorkWithoutTheCopyWhenItCannotBeHad) {
   for (long k = 1; k <= unhindered; ++k) {
     long leaked = 0;
     const Outcome outcome = label(k, Graph::Lookahead::on, labels, leaked);
-    EXPECT_EQ(leaked, 0) << "allocation " << k << " failing leaks";
+    ASSERT_EQ(leaked, 0) << "allocation " << k << " failing leaks";
     if (outcome.threw) {
-      EXPECT_TRUE(labels.empty());
+      ASSERT_TRUE(labels.empty()) << "allocation " << k << " failing";
     } else {
-      EXPECT_TRUE(sameLabels(expected, labels)) << "allocation " << k << " failing";
+      ASSERT_TRUE(sameLabels(expected, labels)) << "allocation " << k << " failing";
       ++survived;
     }
   }
@@ -344,7 +346,7 @@ TEST_P(FailingLabellings, NeedNoMoreMemoryWithLookaheadThanWithout) {
     if (!labelWithin(limit, Graph::Lookahead::off, without))
       continue;
     ASSERT_TRUE(labelWithin(limit, Graph::Lookahead::on, labels)) << "limit " << limit;
-    EXPECT_TRUE(sameLabels(expected, labels)) << "limit " << limit;
+    ASSERT_TRUE(sameLabels(expected, labels)) << "limit " << limit;
     copyGaveWay += limit < peak;
   }
   if (GetParam().copyAllocations != 0) {

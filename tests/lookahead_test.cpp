@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -100,14 +101,22 @@ TEST_P(Searching, LabelsAsOverTheGraphsOwnLists) {
   const Search &c = GetParam();
   const std::unique_ptr<Graph> made = c.make();
   Graph &g = *made;
-  ConnectedComponent withIt(&g, false);
-  const ConnectedComponent without(&g, false, Graph::Lookahead::off);
+  std::optional<ConnectedComponent> labelled, plain;
+  EXPECT_EQ(outputOf([&] {
+              labelled.emplace(&g, false);
+              plain.emplace(&g, false, Graph::Lookahead::off);
+            }),
+            "");
+  ConnectedComponent &withIt = *labelled;
+  const ConnectedComponent &without = *plain;
   EXPECT_EQ(withIt.getComponentCount(), c.components);
   EXPECT_EQ(withIt.getComponentCount(), without.getComponentCount());
   EXPECT_TRUE(sameLabels(labelsOf(without, g.vertexCount()), labelsOf(withIt, g.vertexCount())));
-  // A direct search numbers the first component again.
+  // A direct search numbers the first component again; on no vertices, vertex 0 is out of
+  // bounds.
   withIt.init();
-  withIt.dfsCC(&g, 0, false);
+  EXPECT_EQ(outputOf([&] { withIt.dfsCC(&g, 0, false); }),
+            g.vertexCount() == 0 ? "dfsCC(): vertex 0 is out of bounds 0, -1. Abort.\n" : "");
   for (std::int32_t v = 0; v < g.vertexCount(); ++v)
     ASSERT_EQ(withIt.getComponentId(v, false), without.getComponentId(v, false) == 0 ? 0 : -1)
         << "vertex " << v;

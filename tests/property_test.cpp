@@ -3,6 +3,7 @@
 #include "test_support.hpp"
 
 #include <deque>
+#include <optional>
 #include <random>
 
 namespace {
@@ -40,23 +41,33 @@ std::vector<std::int32_t> referenceLabels(std::int32_t n, const std::vector<Cell
   return label;
 }
 
-class RandomGraphs : public testing::TestWithParam<std::uint32_t> {};
+// How large a seed's graph is: mostly small, where self-loops and repeats are common; every
+// tenth one larger, for deeper searches, and as many past 4,096 vertices, whose lists fill
+// many blocks of the copy the search reads. Half of those are edges alone over 16,384
+// vertices or more, given as an edge list.
+enum class Size { small, hundreds, thousands, edgeList };
 
-TEST_P(RandomGraphs, LabellingMatchesTheReference) {
-  std::mt19937 rng(GetParam());
+Size sizeOf(std::uint32_t seed) {
+  if (seed % 20 == 15)
+    return Size::edgeList;
+  if (seed % 10 == 5)
+    return Size::thousands;
+  return seed % 10 == 0 ? Size::hundreds : Size::small;
+}
+
+// Whether the graph of `seed` is labelled as the reference labels it, with and without the
+// look-ahead, writing nothing; if not, the first thing that differs.
+testing::AssertionResult labelledAsTheReference(std::uint32_t seed) {
+  std::mt19937 rng(seed);
   auto below = [&rng](std::int32_t bound) {
     return static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(bound));
   };
-  // Mostly small graphs, where self-loops and repeats are common; every
-  // tenth one larger, for deeper searches, and as many past 4,096 vertices,
-  // whose lists fill many blocks of the copy the search reads. Half of those
-  // are edges alone over 16,384 vertices or more, given as an edge list.
-  const std::uint32_t size = GetParam() % 10;
-  const bool fromEdgeList = GetParam() % 20 == 15;
-  const std::int32_t n = size == 0      ? 500 + below(1500)
-                         : fromEdgeList ? 16384 + below(16384)
-                         : size == 5    ? 4096 + below(4096)
-                                        : below(40);
+  const Size size = sizeOf(seed);
+  const bool fromEdgeList = size == Size::edgeList;
+  const std::int32_t n = size == Size::hundreds    ? 500 + below(1500)
+                         : fromEdgeList            ? 16384 + below(16384)
+                         : size == Size::thousands ? 4096 + below(4096)
+                                                   : below(40);
   const std::int32_t cells = n == 0 ? 0 : below(2 * n + 1);
   std::vector<CellOp> ops;
   ops.reserve(static_cast<std::size_t>(cells));
@@ -75,30 +86,64 @@ TEST_P(RandomGraphs, LabellingMatchesTheReference) {
     addCells(*built, ops);
   }
   Graph &g = *built;
-  ConnectedComponent cc(&g, false);
+  std::optional<ConnectedComponent> cc, overTheGraphsOwnLists;
+  const std::string written = outputOf([&] {
+    cc.emplace(&g, false);
+    overTheGraphsOwnLists.emplace(&g, false, Graph::Lookahead::off);
+  });
+  if (!written.empty())
+    return testing::AssertionFailure() << "labelling wrote " << firstLineOf(written);
   const std::vector<std::int32_t> expected = referenceLabels(n, ops);
-  const ConnectedComponent overTheGraphsOwnLists(&g, false, Graph::Lookahead::off);
-  EXPECT_TRUE(sameLabels(expected, labelsOf(cc, n)));
-  EXPECT_TRUE(sameLabels(expected, labelsOf(overTheGraphsOwnLists, n)));
-  const std::int32_t count = n == 0 ? 0 : *std::max_element(expected.begin(), expected.end()) + 1;
-  EXPECT_EQ(cc.getComponentCount(), count);
-  EXPECT_EQ(overTheGraphsOwnLists.getComponentCount(), count);
+  for (const ConnectedComponent *labelled : {&*cc, &*overTheGraphsOwnLists}) {
+    const char *way = labelled == &*cc ? "with look-ahead: " : "without look-ahead: ";
+    if (testing::AssertionResult same = sameLabels(expected, labelsOf(*labelled, n)); !same)
+      return testing::AssertionFailure() << way << same.message();
+    const std::int32_t count =
+        n == 0 ? 0 : *std::max_element(expected.begin(), expected.end()) + 1;
+    if (labelled->getComponentCount() != count)
+      return testing::AssertionFailure() << way << labelled->getComponentCount()
+                                         << " components, expected " << count;
+  }
   for (std::int32_t i = 0; i < 50 && n > 0; ++i) {
-    std::int32_t v = below(n), w = below(n);
-    EXPECT_EQ(cc.isConnectedComponent(v, w, false),
-              expected[static_cast<std::size_t>(v)] == expected[static_cast<std::size_t>(w)]);
+    const std::int32_t v = below(n), w = below(n);
+    const bool together =
+        expected[static_cast<std::size_t>(v)] == expected[static_cast<std::size_t>(w)];
+    if (cc->isConnectedComponent(v, w, false) != together)
+      return testing::AssertionFailure() << "isConnectedComponent(" << v << ", " << w
+                                         << ") is " << !together << ", expected " << together;
+  }
+  return testing::AssertionSuccess();
+}
+
+// The seeds 1 to 300 of one size, each checked in turn; a failure names the first seed that
+// fails, and what it got wrong.
+struct SeedsOfASize {
+  const char *name;
+  Size size;
+};
+
+class RandomGraphs : public testing::TestWithParam<SeedsOfASize> {};
+
+TEST_P(RandomGraphs, LabellingMatchesTheReference) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    if (sizeOf(seed) != GetParam().size)
+      continue;
+    ASSERT_TRUE(labelledAsTheReference(seed)) << "seed " << seed;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ConnectedComponent, RandomGraphs, testing::Range(1u, 301u));
+INSTANTIATE_TEST_SUITE_P(ConnectedComponent, RandomGraphs,
+                         testing::Values(SeedsOfASize{"Small", Size::small},
+                                         SeedsOfASize{"Hundreds", Size::hundreds},
+                                         SeedsOfASize{"Thousands", Size::thousands},
+                                         SeedsOfASize{"FromEdgeLists", Size::edgeList}),
+                         CaseName());
 
-// Random edge lists, a few ids out of bounds, given to the edge-list
-// constructor and, pair by pair, to addEdge: the lines, the lists and the
-// labelling must be the same.
-class RandomEdgeLists : public testing::TestWithParam<std::uint32_t> {};
-
-TEST_P(RandomEdgeLists, BuildWhatAddEdgeBuilds) {
-  std::mt19937 rng(GetParam());
+// Whether the random edge list of `seed`, a few ids out of bounds, given to the edge-list
+// constructor and, pair by pair, to addEdge, gives the same lines, lists and labelling; if
+// not, the first thing that differs.
+testing::AssertionResult builtAsAddEdgeBuildsIt(std::uint32_t seed) {
+  std::mt19937 rng(seed);
   const auto n = static_cast<std::int32_t>(rng() % 60);
   const auto count = static_cast<std::int32_t>(rng() % 150);
   std::vector<std::int32_t> pairs(2 * static_cast<std::size_t>(count));
@@ -108,13 +153,23 @@ TEST_P(RandomEdgeLists, BuildWhatAddEdgeBuilds) {
   Graph twin(n);
   const std::string twinLines = outputOf([&] { addEdgesOneByOne(twin, count, pairs.data()); });
   std::unique_ptr<Graph> g;
-  EXPECT_EQ(outputOf([&] { g = std::make_unique<Graph>(n, count, pairs.data()); }), twinLines);
-  EXPECT_EQ(adjacencyReport(*g), adjacencyReport(twin));
-  EXPECT_EQ(g->edgeCount(), twin.edgeCount());
+  const std::string lines = outputOf([&] { g = std::make_unique<Graph>(n, count, pairs.data()); });
+  if (testing::AssertionResult same = sameText("lines", twinLines, lines); !same)
+    return same;
+  if (testing::AssertionResult same =
+          sameText("adjacency report", adjacencyReport(twin), adjacencyReport(*g));
+      !same)
+    return same;
+  if (g->edgeCount() != twin.edgeCount())
+    return testing::AssertionFailure()
+           << g->edgeCount() << " edges, expected " << twin.edgeCount();
   ConnectedComponent cc(g.get(), false), ccTwin(&twin, false);
-  EXPECT_EQ(componentReport(cc), componentReport(ccTwin));
+  return sameText("component report", componentReport(ccTwin), componentReport(cc));
 }
 
-INSTANTIATE_TEST_SUITE_P(Graph, RandomEdgeLists, testing::Range(1u, 101u));
+TEST(Graph, RandomEdgeListsBuildWhatAddEdgeBuilds) {
+  for (std::uint32_t seed = 1; seed <= 100; ++seed)
+    ASSERT_TRUE(builtAsAddEdgeBuildsIt(seed)) << "seed " << seed;
+}
 
 } // namespace

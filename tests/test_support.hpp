@@ -140,6 +140,34 @@ inline testing::AssertionResult sameLabels(const std::vector<std::int32_t> &expe
          << " is numbered " << *differ.second << ", expected " << *differ.first;
 }
 
+// The first line of `text`, without its end, and "..." when more follow.
+inline std::string firstLineOf(const std::string &text) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string::npos || end + 1 == text.size())
+    return "'" + text.substr(0, end) + "'";
+  return "'" + text.substr(0, end) + "' ...";
+}
+
+// Whether two texts agree; if not, names the first line that differs with both versions, so
+// that a long report that differs reads in two lines.
+inline testing::AssertionResult sameText(const char *what, const std::string &expected,
+                                         const std::string &actual) {
+  if (expected == actual)
+    return testing::AssertionSuccess();
+  std::size_t line = 1, at = 0;
+  for (; at < expected.size() && at < actual.size() && expected[at] == actual[at]; ++at)
+    line += expected[at] == '\n';
+  const std::size_t start = expected.rfind('\n', at == 0 ? 0 : at - 1);
+  const std::size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
+  const auto lineAt = [from](const std::string &text) {
+    if (from >= text.size())
+      return std::string("(nothing)");
+    return "'" + text.substr(from, text.find('\n', from) - from) + "'";
+  };
+  return testing::AssertionFailure() << what << ", line " << line << ": " << lineAt(actual)
+                                     << ", expected " << lineAt(expected);
+}
+
 // Runs `body` to completion on a new thread whose stack is `stackBytes`
 // large, whatever limit the test process itself was started with.
 template <class Body> void runOnStackOf(std::size_t stackBytes, Body body) {
