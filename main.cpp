@@ -1046,7 +1046,7 @@ static int outputStatus() {
   return 1;
 }
 
-int main() {
+int main() { // A program of one's own that includes this file: define CONNECTED_COMPONENTS_NO_MAIN
   Graph g(10);
   g.printAdj();
   bool debug = false;

@@ -98,19 +98,18 @@ testing::AssertionResult labelledAsTheReference(std::uint32_t seed) {
     const char *way = labelled == &*cc ? "with look-ahead: " : "without look-ahead: ";
     if (testing::AssertionResult same = sameLabels(expected, labelsOf(*labelled, n)); !same)
       return testing::AssertionFailure() << way << same.message();
-    const std::int32_t count =
-        n == 0 ? 0 : *std::max_element(expected.begin(), expected.end()) + 1;
+    const std::int32_t count = n == 0 ? 0 : *std::max_element(expected.begin(), expected.end()) + 1;
     if (labelled->getComponentCount() != count)
-      return testing::AssertionFailure() << way << labelled->getComponentCount()
-                                         << " components, expected " << count;
+      return testing::AssertionFailure()
+             << way << labelled->getComponentCount() << " components, expected " << count;
   }
   for (std::int32_t i = 0; i < 50 && n > 0; ++i) {
     const std::int32_t v = below(n), w = below(n);
     const bool together =
         expected[static_cast<std::size_t>(v)] == expected[static_cast<std::size_t>(w)];
     if (cc->isConnectedComponent(v, w, false) != together)
-      return testing::AssertionFailure() << "isConnectedComponent(" << v << ", " << w
-                                         << ") is " << !together << ", expected " << together;
+      return testing::AssertionFailure() << "isConnectedComponent(" << v << ", " << w << ") is "
+                                         << !together << ", expected " << together;
   }
   return testing::AssertionSuccess();
 }
@@ -161,8 +160,7 @@ testing::AssertionResult builtAsAddEdgeBuildsIt(std::uint32_t seed) {
       !same)
     return same;
   if (g->edgeCount() != twin.edgeCount())
-    return testing::AssertionFailure()
-           << g->edgeCount() << " edges, expected " << twin.edgeCount();
+    return testing::AssertionFailure() << g->edgeCount() << " edges, expected " << twin.edgeCount();
   ConnectedComponent cc(g.get(), false), ccTwin(&twin, false);
   return sameText("component report", componentReport(ccTwin), componentReport(cc));
 }
