@@ -70,12 +70,20 @@ template <class Walk, class Take, class Step>
 void walkInTurn(Walk (&walks)[kListsAtOnce], Take take, Step step) {
   bool busy[kListsAtOnce];
   unsigned busyWalks = 0;
-  for (unsigned w = 0; w < kListsAtOnce; ++w)
-    busyWalks += busy[w] = take(walks[w]);
-  while (busyWalks > 0)
-    for (unsigned w = 0; w < kListsAtOnce; ++w)
-      if (busy[w] && !step(walks[w]) && !(busy[w] = take(walks[w])))
+  for (unsigned w = 0; w < kListsAtOnce; ++w) {
+    busy[w] = take(walks[w]);
+    if (busy[w])
+      ++busyWalks;
+  }
+  while (busyWalks > 0) {
+    for (unsigned w = 0; w < kListsAtOnce; ++w) {
+      if (!busy[w] || step(walks[w]))
+        continue;
+      busy[w] = take(walks[w]);
+      if (!busy[w])
         --busyWalks;
+    }
+  }
 }
 
 } // namespace connected_components_detail
@@ -120,19 +128,21 @@ public:
     }
     if (edgeCount == 0)
       return;
-    // listStart[v] first counts v's cells, then marks where its ids end in
-    // `neighbours`, and once they are placed where they begin; listStart[N]
-    // is the number of cells, so v's ids are always listStart[v] up to
-    // listStart[v + 1].
+    // Counts and positions of cells: a graph of at most INT32_MAX edges has at most
+    // 2 * INT32_MAX cells, which this type holds.
+    using CellIndex = std::uint32_t;
+    static_assert(2u * INT32_MAX <= UINT32_MAX, "CellIndex holds every cell of a graph");
+    // One array of N + 1 serves three roles in turn, each under its own name.
     const auto vertices = static_cast<std::size_t>(p_vertexCount);
-    const std::unique_ptr<CellIndex[]> ownedStarts(new CellIndex[vertices + 1]());
-    CellIndex *const listStart = ownedStarts.get();
+    const std::unique_ptr<CellIndex[]> positions(new CellIndex[vertices + 1]());
+    // First, cellsOf[v] counts v's cells.
+    CellIndex *const cellsOf = positions.get();
     std::int32_t accepted = 0;
     for (std::int64_t i = 0; i < edgeCount; ++i) {
       const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
       if (isVertex(v) && isVertex(w)) {
-        ++listStart[v];
-        ++listStart[w];
+        ++cellsOf[v];
+        ++cellsOf[w];
         ++accepted;
       } else {
         reportRefusedEdge(v, w);
@@ -140,25 +150,34 @@ public:
     }
     if (accepted == 0)
       return;
+    // Then listEnd[v] is where v's ids end in `neighbours`; listEnd[N] is the number of cells.
+    CellIndex *const listEnd = positions.get();
     CellIndex cells = 0;
-    for (std::size_t v = 0; v < vertices; ++v)
-      listStart[v] = cells += listStart[v];
-    listStart[vertices] = cells;
-    // Each list's ids, head first: addEdge puts the latest cell at the head.
+    for (std::size_t v = 0; v < vertices; ++v) {
+      cells += cellsOf[v];
+      listEnd[v] = cells;
+    }
+    listEnd[vertices] = cells;
+    // Each list's ids are placed from its end back, head first as addEdge would leave them:
+    // it puts the latest cell at the head. Once all are placed, listBegin[v] is where v's ids
+    // begin, so that they lie from listBegin[v] up to listBegin[v + 1].
+    CellIndex *const listBegin = positions.get();
     const std::unique_ptr<std::int32_t[]> ownedNeighbours(new std::int32_t[cells]);
     std::int32_t *const neighbours = ownedNeighbours.get();
     for (std::int64_t i = 0; i < edgeCount; ++i) {
       const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
       if (isVertex(v) && isVertex(w)) {
-        neighbours[--listStart[v]] = w;
-        neighbours[--listStart[w]] = v;
+        --listEnd[v];
+        neighbours[listEnd[v]] = w;
+        --listEnd[w];
+        neighbours[listEnd[w]] = v;
       }
     }
     // Every cell is linked as soon as it exists, so that a failed
     // allocation leaves ~Graph every cell to free.
     for (std::size_t v = 0; v < vertices; ++v) {
       Node **link = &adj[v];
-      for (CellIndex at = listStart[v]; at < listStart[v + 1]; ++at, link = &(*link)->next)
+      for (CellIndex at = listBegin[v]; at < listBegin[v + 1]; ++at, link = &(*link)->next)
         *link = new Node(neighbours[at]);
     }
     p_edgeCount = accepted;
@@ -249,21 +268,12 @@ public:
 
   // Frees every cell, vertex 0's list first, each from its head; every list is then empty and
   // the edge count 0. Allocates nothing and throws nothing; look-ahead changes only the speed.
-  void clear(Lookahead lookahead = Lookahead::on) {
-    const FreeAhead ahead =
-        lookahead == Lookahead::on ? sampleLists().freeAhead() : FreeAhead::nothing;
-    if (ahead == FreeAhead::hints)
-      TeardownHints::writeHints(*this);
-    freeEveryCell(ahead);
-  }
+  void clear(Lookahead lookahead = Lookahead::on) { freeEveryCell(lookahead); }
 
   // Whether following the lists where they lie would wait on memory: a sample of them finds
   // many cells far from the next cell of their list, or from the head of the list they name.
   // Reads at most 65,536 cells and changes nothing.
-  bool cellsLieScattered() const {
-    const ListSample sample = sampleLists();
-    return sample.scattered() || sample.headsLieFar();
-  }
+  bool cellsLieScattered() const { return sampleLists().showsScatter(); }
 
 private:
   // Invariants: adj holds p_vertexCount heads, null for an empty list; every
@@ -272,12 +282,6 @@ private:
   Node **adj;
   std::int32_t p_edgeCount;   // undirected edges added, 0 to INT32_MAX
   std::int32_t p_vertexCount; // fixed at construction, never negative
-
-  // Counts and positions of cells while the edge-list constructor places
-  // them: a graph of at most INT32_MAX edges has at most 2 * INT32_MAX
-  // cells, which this type holds.
-  using CellIndex = std::uint32_t;
-  static_assert(2u * INT32_MAX <= UINT32_MAX, "CellIndex holds every cell of a graph");
 
   bool isVertex(std::int32_t vid) const { return vid >= 0 && vid < p_vertexCount; }
 
@@ -322,9 +326,13 @@ private:
   // come, or every cell, found through hints written beforehand.
   enum class FreeAhead { nothing, heads, hints };
 
-  // Frees the lists in order, each from its head, reading `ahead`. With hints, every cell's
-  // id holds what TeardownHints wrote.
-  void freeEveryCell(FreeAhead ahead) {
+  // Frees the lists in order, each from its head. With look-ahead, a sample of the lists
+  // chooses what to read ahead; with hints, every cell's id is first given one.
+  void freeEveryCell(Lookahead lookahead) {
+    const FreeAhead ahead =
+        lookahead == Lookahead::on ? sampleLists().freeAhead() : FreeAhead::nothing;
+    if (ahead == FreeAhead::hints)
+      writeTeardownHints();
     std::int32_t v = 0;
     for (Node *cell = takeNextList(v); cell != nullptr;) {
       Node *next = cell->next;
@@ -335,7 +343,7 @@ private:
           prefetchListsAhead(v);
       }
       if (ahead == FreeAhead::hints)
-        TeardownHints::prefetchHinted(cell);
+        prefetchHinted(cell);
       delete cell;
       cell = next;
     }
@@ -356,8 +364,9 @@ private:
     // Past 1 in 16 cells far from the next, following a list waits on memory often enough that
     // reading ahead pays for its own pass.
     static constexpr std::int64_t kScatteredOneIn = 16;
-    // A search enters each list once, from a cell naming it: a copy pays where the share of
-    // cells naming a far head, times the lists per cell, passes 1 in this many.
+    // A search enters each list with cells once, from a cell naming it. Past one entry finding
+    // its head far from that cell in every 64 cells read, the search waits on memory often
+    // enough that the copy, which reads the heads in order, pays for its own pass.
     static constexpr std::int64_t kFarHeadsOneIn = 64;
 
     std::int64_t cells = 0, listsWithCells = 0;
@@ -366,7 +375,10 @@ private:
     std::int64_t farHeads = 0;       // cells lying far from the head of the list they name
 
     bool scattered() const { return kScatteredOneIn * farNext > cells; }
+    // Far heads met per cell read: a share farHeads / cells of the lists' entries, one entry
+    // for every list with cells, listsWithCells / cells of the cells read.
     bool headsLieFar() const { return kFarHeadsOneIn * farHeads * listsWithCells > cells * cells; }
+    bool showsScatter() const { return scattered() || headsLieFar(); }
     // Reading the lists' first two cells ahead suffices unless the rest lie scattered too.
     FreeAhead freeAhead() const {
       if (!scattered())
@@ -422,13 +434,7 @@ private:
   public:
     // Gives every cell of g its hint, or 0, in place of its id: only for a graph whose cells
     // are freed next. The lists' links stay as they are.
-    static void writeHints(Graph &g) {
-      TeardownHints hints(g);
-      Walk walks[connected_components_detail::kListsAtOnce];
-      connected_components_detail::walkInTurn(
-          walks, [&](Walk &walk) { return hints.takeChunk(walk); },
-          [&](Walk &walk) { return hints.step(walk); });
-    }
+    static void writeHints(Graph &g) { TeardownHints(g).walkEveryChunk(); }
 
     // Prefetches the cell `cell`'s hint names, and the word past it that the allocator's free
     // reads; nothing when it holds none. Only prefetched, so never a fault.
@@ -471,6 +477,13 @@ private:
     std::int32_t nextChunk = 0; // the first vertex no walk has taken
 
     explicit TeardownHints(const Graph &g) : heads(g.adj), vertexCount(g.p_vertexCount) {}
+
+    void walkEveryChunk() {
+      Walk walks[connected_components_detail::kListsAtOnce];
+      connected_components_detail::walkInTurn(
+          walks, [this](Walk &walk) { return takeChunk(walk); },
+          [this](Walk &walk) { return step(walk); });
+    }
 
     // Stores in `cell`'s id where `target` lies, or 0 when that does not fit.
     static void writeHint(Node *cell, const Node *target) {
@@ -537,6 +550,11 @@ private:
       return true;
     }
   };
+
+  void writeTeardownHints() { TeardownHints::writeHints(*this); }
+  [[gnu::always_inline]] static void prefetchHinted(const Node *cell) {
+    TeardownHints::prefetchHinted(cell);
+  }
 };
 
 // The connected components of a borrowed graph, labelled by depth-first
@@ -558,20 +576,10 @@ public:
     // labelling needs is had before the copy, which may do without.
     std::unique_ptr<bool[]> visited(new bool[static_cast<std::size_t>(N)]);
     std::unique_ptr<std::int32_t[]> ids(new std::int32_t[static_cast<std::size_t>(N)]);
-    const std::unique_ptr<Level[]> stack(new Level[static_cast<std::size_t>(N)]);
     wasVisited = visited.get();
     compId = ids.get();
     init();
-    bool labelled = false;
-    if (lookahead == Graph::Lookahead::on && N > 0 && graph->cellsLieScattered()) {
-      const ListCopy copy(*graph, N);
-      if (copy.made()) {
-        labelEveryVertex(copy, stack.get(), debug);
-        labelled = true;
-      }
-    }
-    if (!labelled)
-      labelEveryVertex(GraphLists{graph}, stack.get(), debug);
+    labelEveryVertex(debug, lookahead);
     visited.release();
     ids.release();
   }
@@ -612,8 +620,7 @@ public:
                 << ". Abort." << std::endl;
       return;
     }
-    const std::unique_ptr<Level[]> stack(new Level[static_cast<std::size_t>(N)]);
-    search(GraphLists{g}, vid, stack.get());
+    searchOwnLists(*g, vid);
   }
 
   // Writes the component report: the count, a rule, then "(v : number)" for every vertex.
@@ -668,8 +675,13 @@ private:
     std::cout << "dfs(): checking components for vid = " << vid << std::endl;
   }
 
-  // One level of the search's stack: a cursor into the lists searched, of whichever kind.
-  using Level = const void *;
+  // One level of the search's stack: where the search is in a list it has not finished, a cell
+  // of the graph's own lists or a slot of their copy, whichever it searches; each kind of
+  // lists reads and writes its own member, through its cursorIn().
+  union Level {
+    const Node *cell;
+    const std::int32_t *slot;
+  };
 
   // Where a search finds a vertex's list: its first id, negative when the list is empty, and
   // a cursor to the cells after the first, null when there are none. A search looks at the
@@ -691,11 +703,18 @@ private:
     }
     static Cursor next(Cursor cell) { return cell->next; }
     static std::int32_t id(Cursor cell) { return cell->id; }
+    static Cursor &cursorIn(Level &level) { return level.cell; }
   };
+
+  // The search from vid over g's own lists, on a stack of its own.
+  void searchOwnLists(const Graph &g, std::int32_t vid) {
+    const std::unique_ptr<Level[]> stack(new Level[static_cast<std::size_t>(N)]);
+    search(GraphLists{&g}, vid, stack.get());
+  }
 
   // Searches from every vertex not yet reached, in increasing order, one component each, over
   // `lists`: the graph's own, or a copy. The stack has N levels.
-  template <class Lists> void labelEveryVertex(const Lists &lists, Level *stack, bool debug) {
+  template <class Lists> void searchFromEveryRoot(const Lists &lists, Level *stack, bool debug) {
     for (std::int32_t vid = 0; vid < N; ++vid) {
       if (!wasVisited[vid]) {
         if (debug)
@@ -726,7 +745,7 @@ private:
       const ListStart<typename Lists::Cursor> list = lists.start(entering);
       if (list.rest != nullptr) {
         assert(depth < N);
-        stack[depth++] = list.rest;
+        Lists::cursorIn(stack[depth++]) = list.rest;
       }
       if (list.first >= 0 && !wasVisited[list.first])
         entering = list.first;
@@ -743,12 +762,12 @@ private:
   std::int32_t nextToEnter(const Lists &lists, Level *stack, std::int32_t &depth) const {
     using Cursor = typename Lists::Cursor;
     while (depth > 0) {
-      for (Cursor at = static_cast<Cursor>(stack[depth - 1]);;) {
+      for (Cursor at = Lists::cursorIn(stack[depth - 1]);;) {
         const std::int32_t neighbour = Lists::id(at);
         const Cursor rest = lists.next(at);
         if (!wasVisited[neighbour]) {
           if (rest != nullptr)
-            stack[depth - 1] = rest;
+            Lists::cursorIn(stack[depth - 1]) = rest;
           else
             --depth;
           return neighbour;
@@ -874,6 +893,7 @@ private:
     }
 
     static std::int32_t id(Cursor at) { return *at; }
+    static Cursor &cursorIn(Level &level) { return level.slot; }
 
   private:
     // Ends each list's run, and stands for an empty list's first id.
@@ -970,35 +990,54 @@ private:
         return false;
       if (walk.at == nullptr)
         return takeNextList(walk);
-      for (const Node *cell = walk.at;;) {
+      // Each pass copies one list from where the walk stands, or stops where a cell lies far.
+      for (;;) {
+        const Node *lastRead = walk.at;
         if (walk.atHead) {
-          firstOf(walk.vertex) = cell->id;
-          walk.atHead = false;
-          walk.at = cell->next;
-          if (walk.at != nullptr && !liesJustAfter(cell, walk.at)) {
-            connected_components_detail::prefetchLine(walk.at);
-            return true;
-          }
+          copyHead(walk);
+          if (walk.at != nullptr && !liesJustAfter(lastRead, walk.at))
+            return waitFor(walk.at);
         }
         if (walk.at != nullptr) {
-          cell = walk.at;
-          const std::int32_t *copied = walk.chain->append(cell->id);
-          if (copied == nullptr || !copyNearCells(*walk.chain, cell))
+          lastRead = copyCellsInReach(walk);
+          if (lastRead == nullptr)
             return fail();
-          if (restOf(walk.vertex) == nullptr)
-            restOf(walk.vertex) = copied;
-          walk.at = cell->next;
-          if (walk.at != nullptr) {
-            connected_components_detail::prefetchLine(walk.at);
-            return true;
-          }
+          if (walk.at != nullptr)
+            return waitFor(walk.at);
           if (walk.chain->append(kEnd) == nullptr)
             return fail();
         }
-        if (!takeListAtHand(walk, cell))
+        // The list is copied whole.
+        if (!takeListAtHand(walk, lastRead))
           return true;
-        cell = walk.at;
       }
+    }
+
+    // Copies the head the walk stands on into firsts, moving it to the list's second cell.
+    void copyHead(Walk &walk) {
+      firstOf(walk.vertex) = walk.at->id;
+      walk.atHead = false;
+      walk.at = walk.at->next;
+    }
+
+    // Copies the cell after a head that the walk stands on, and the cells lying right after
+    // it, moving the walk to the cell after the last one copied (null at the list's end).
+    // Returns that last cell; null when a block could not be had.
+    const Node *copyCellsInReach(Walk &walk) {
+      const Node *cell = walk.at;
+      const std::int32_t *copied = walk.chain->append(cell->id);
+      if (copied == nullptr || !copyNearCells(*walk.chain, cell))
+        return nullptr;
+      if (restOf(walk.vertex) == nullptr)
+        restOf(walk.vertex) = copied;
+      walk.at = cell->next;
+      return cell;
+    }
+
+    // Ends the walk's turn on a cell that lies far, prefetching it for its next turn.
+    static bool waitFor(const Node *cell) {
+      connected_components_detail::prefetchLine(cell);
+      return true;
     }
 
     // Copies the cells after `cell` that lie right after one another, which come from the
@@ -1028,6 +1067,21 @@ private:
              connected_components_detail::bytesApart(a, b) <= kTwoLines;
     }
   };
+
+  // Searches from every root over a copy of the lists where look-ahead is on, the lists lie
+  // scattered and the copy can be had, and over the graph's own lists otherwise. The stack is
+  // had before the copy, which may do without.
+  void labelEveryVertex(bool debug, Graph::Lookahead lookahead) {
+    const std::unique_ptr<Level[]> stack(new Level[static_cast<std::size_t>(N)]);
+    if (lookahead == Graph::Lookahead::on && N > 0 && graph->cellsLieScattered()) {
+      const ListCopy copy(*graph, N);
+      if (copy.made()) {
+        searchFromEveryRoot(copy, stack.get(), debug);
+        return;
+      }
+    }
+    searchFromEveryRoot(GraphLists{graph}, stack.get(), debug);
+  }
 };
 
 #ifndef CONNECTED_COMPONENTS_NO_MAIN
