@@ -12,6 +12,7 @@
 #include "main.cpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -47,7 +49,7 @@
 namespace {
 
 constexpr const char *kUsage = "usage: label_edges [--labels OUT] [--names] [--delimiter C] "
-                               "[--header] FILE...  (FILE - reads standard input)";
+                               "[--header] [--memory SIZE] FILE...  (FILE - reads standard input)";
 
 constexpr const char *kHelp =
     "Labels the connected components of the graph in FILE, a text edge list of one edge a line,\n"
@@ -60,6 +62,8 @@ constexpr const char *kHelp =
     "  --names         take every field as a name, not as a whole number\n"
     "  --delimiter C   fields are apart by the byte C (for example , or ;), not by blanks\n"
     "  --header        skip the first line of each FILE\n"
+    "  --memory SIZE   label in pieces, within SIZE bytes (K, M, G or T: 1024, 1024^2, ...)\n"
+    "                  and a little more, however many edges there are\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n";
 
@@ -179,6 +183,7 @@ public:
     std::vector<std::int32_t>().swap(numbers);
     bits = 0;
   }
+  std::uint64_t bytes() const { return 4 * std::uint64_t{numbers.capacity()}; }
 
 private:
   std::vector<std::int32_t> numbers;
@@ -214,6 +219,14 @@ public:
   // The ids, by number.
   const std::vector<std::uint64_t> &byNumber() const { return ids; }
 
+  std::uint64_t bytes() const {
+    return sizeof hash + slots.bytes() + 8 * std::uint64_t{ids.capacity()};
+  }
+  // The most its next growth takes at once besides: a block twice the largest one's size.
+  std::uint64_t growthBytes() const {
+    return 2 * std::max(slots.bytes(), 8 * std::uint64_t{ids.capacity()});
+  }
+
   void release() {
     slots.release();
     std::vector<std::uint64_t>().swap(ids);
@@ -243,7 +256,25 @@ public:
   explicit IdNumbers(RandomWords &random) : table(random) {}
 
   // The input holds at least `bytes` bytes of text.
-  void knowText(std::uint64_t bytes) { denseBound = std::max(denseBound, bytes / 2 + (1u << 16)); }
+  void knowText(std::uint64_t bytes) {
+    denseBound = std::min(denseCap, std::max(denseBound, bytes / 2 + (1u << 16)));
+  }
+
+  // The table by id holds at most `entries`, whatever the input's size.
+  void capDense(std::uint64_t entries) {
+    denseCap = std::max<std::uint64_t>(entries, 1);
+    denseBound = std::min(denseBound, denseCap);
+  }
+
+  // The bytes the numbers take, and the most their next growth takes at once besides: the
+  // table by id's next size, or the hashed table its ids move to.
+  std::uint64_t bytes() const { return 4 * std::uint64_t{byId.capacity()} + table.bytes(); }
+  std::uint64_t growthBytes() const {
+    if (sparse)
+      return table.growthBytes();
+    const std::uint64_t next = std::min<std::uint64_t>(denseBound, 2 * std::uint64_t{byId.size()});
+    return std::max(4 * next, 24 * std::uint64_t(count) + table.bytes());
+  }
 
   // The number of `id`, the next one when it is new; -1 when it is new and there are
   // INT32_MAX vertices already.
@@ -287,6 +318,7 @@ public:
 
 private:
   std::uint64_t denseBound = 1u << 16;
+  std::uint64_t denseCap = UINT64_MAX;
   bool sparse = false;
   std::vector<std::int32_t> byId; // -1 for an id not seen yet
   IdTable table;
@@ -381,13 +413,25 @@ public:
         slot = slots.after(slot);
     }
     slots[slot] = static_cast<std::int32_t>(values.size());
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    ends.push_back(bytes.size());
+    nameBytes.insert(nameBytes.end(), name.begin(), name.end());
+    ends.push_back(nameBytes.size());
     values.push_back(value);
     return slots[slot];
   }
 
   std::int32_t vertices() const { return static_cast<std::int32_t>(ends.size()); }
+
+  // The bytes the names and their numbers take, and the most their next growth takes at once
+  // besides: a block twice the largest one's size.
+  std::uint64_t bytes() const {
+    return sizeof slotHash + slots.bytes() + 8 * std::uint64_t{values.capacity()} +
+           8 * std::uint64_t{ends.capacity()} + nameBytes.capacity();
+  }
+  std::uint64_t growthBytes() const {
+    return 2 * std::max({slots.bytes(), 8 * std::uint64_t{values.capacity()},
+                         8 * std::uint64_t{ends.capacity()}, std::uint64_t{nameBytes.capacity()}});
+  }
+  void capDense(std::uint64_t) {}
 
   // Calls line(name, number) for every name, in increasing byte order.
   template <class Line> void inLabelOrder(Line line) {
@@ -406,7 +450,7 @@ public:
     slots.release();
     std::vector<std::uint64_t>().swap(values);
     std::vector<std::size_t>().swap(ends);
-    std::vector<char>().swap(bytes);
+    std::vector<char>().swap(nameBytes);
   }
 
 private:
@@ -414,13 +458,13 @@ private:
   TabulationHash slotHash;
   Slots slots;
   std::vector<std::uint64_t> values; // by number, each name's nameHash
-  std::vector<std::size_t> ends;     // by number, where each name ends in `bytes`
-  std::vector<char> bytes;           // the names, one after another
+  std::vector<std::size_t> ends;     // by number, where each name ends in `nameBytes`
+  std::vector<char> nameBytes;       // the names, one after another
 
   std::string_view nameOf(std::int32_t number) const {
     const auto n = static_cast<std::size_t>(number);
     const std::size_t begin = n == 0 ? 0 : ends[n - 1];
-    return {bytes.data() + begin, ends[n] - begin};
+    return {nameBytes.data() + begin, ends[n] - begin};
   }
 
   void grow() {
@@ -874,8 +918,8 @@ public:
       }
       if (second < 0)
         return fail("more than " + std::to_string(INT32_MAX) + " vertices");
-      if (edges.count() == INT32_MAX)
-        return fail("more than " + std::to_string(INT32_MAX) + " edges");
+      if (edges.count() == limit && !goOnPastLimit())
+        return false;
       edges.pairs.push_back(first);
       edges.pairs.push_back(second);
     }
@@ -884,6 +928,14 @@ public:
 
   // The text bytes read, for the dense table's bound, before any of it is.
   void knowText(std::uint64_t bytes) { numbers.knowText(bytes); }
+
+  // Once `edges` holds `firstLimit` edges, atLimit(limit) is asked before the next is added:
+  // "" to go on, having emptied `edges` or raised `limit`, or what is wrong. Without it, the
+  // edges are held all at once, at most INT32_MAX of them.
+  void limitEdges(std::int64_t firstLimit, std::function<std::string(std::int64_t &)> onLimit) {
+    limit = firstLimit;
+    atLimit = std::move(onLimit);
+  }
 
   Failure failure() const { return {fileName + ":" + std::to_string(line), what}; }
 
@@ -897,10 +949,20 @@ private:
   bool skipFirst = false;
   std::uint64_t textBytes = 0;
   std::string what; // empty until a line is bad
+  std::int64_t limit = INT32_MAX;
+  std::function<std::string(std::int64_t &)> atLimit;
 
   bool fail(std::string why) {
     what = std::move(why);
     return false;
+  }
+
+  // Whether reading goes on with `edges` at its limit; if not, what is wrong is set.
+  bool goOnPastLimit() {
+    if (!atLimit)
+      return fail("more than " + std::to_string(INT32_MAX) + " edges");
+    std::string why = atLimit(limit);
+    return why.empty() || fail(std::move(why));
   }
 
   // Reads the line at `at` where it is two ids apart by blanks, the common way, numbering
@@ -993,6 +1055,208 @@ private:
     if (line == 1 && !syntax.header)
       return "; is it a header? pass --header or start it with #";
     return "; names? pass --names";
+  }
+};
+
+// A size in bytes as --memory takes it, rounded up to whole MiB: "37M".
+std::string mebibytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + "M";
+}
+
+// Labels the edges read in pieces within a budget of bytes, whatever their number: each piece
+// is built into a Graph by the edge-list constructor and labelled by ConnectedComponent, and
+// what is kept between pieces is a forest whose trees are the components found so far. A
+// piece's edges join the trees' roots: each of its ends stands for the root of its tree, so
+// that the piece's graph has a vertex for each tree it touches, and its components join those
+// trees. The numbering of vertices, and so of components, is the in-memory run's.
+template <class Numbers> class PieceLabelling {
+public:
+  PieceLabelling(std::uint64_t budgetBytes, Numbers &vertexNumbers, Edges &read)
+      : budget(budgetBytes), numbers(vertexNumbers), edges(read) {
+    // The table by id may take a sixteenth of the budget, so that its ids moving to the hashed
+    // table fit too; past that, ids are hashed.
+    numbers.capDense(budget / 64);
+  }
+
+  // The least budget that labels anything: the numbers and forest of a few vertices, and a
+  // piece of kLeastPiece edges.
+  static std::uint64_t leastBudget() { return kLeastPiece * kBytesAPieceEdge + (1u << 20); }
+
+  // The edges to read before the first look at the budget.
+  static std::int64_t firstLimit() { return kLookEvery; }
+
+  // Looks at the budget with `edges` at `limit`: labels the piece read so far when the next
+  // edges would pass the budget, and moves `limit` on. What is wrong when the vertices alone
+  // leave no room for a piece; "" otherwise.
+  std::string checkpoint(std::int64_t &limit) {
+    coverVertices();
+    const std::uint64_t kept = keptBytes();
+    if (kept + kLeastPiece * kBytesAPieceEdge > budget)
+      return tooSmall(kept);
+    const auto room = static_cast<std::int64_t>(
+        std::min<std::uint64_t>((budget - kept) / kBytesAPieceEdge, INT32_MAX));
+    if (edges.count() + kLookEvery > room)
+      labelPiece(room);
+    if (edges.pairs.capacity() < 2 * static_cast<std::size_t>(room))
+      edges.pairs.reserve(2 * static_cast<std::size_t>(room));
+    limit = edges.count() + std::min<std::int64_t>(kLookEvery, room - edges.count());
+    return "";
+  }
+
+  // Labels the last piece and numbers the components: "" or what is wrong.
+  std::string finish() {
+    std::int64_t limit = 0;
+    if (std::string why = checkpoint(limit); !why.empty())
+      return why;
+    labelPiece(INT32_MAX);
+    numberComponents();
+    return "";
+  }
+
+  std::int64_t edgeCount() const { return edgesBefore; }
+  std::int32_t componentCount() const { return components; }
+  // After finish(): the component of vertex v.
+  std::int32_t componentOf(std::int32_t v) const {
+    return numberOfRoot[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
+  }
+  // The sizes of the largest components, up to ten, largest first.
+  std::vector<std::int64_t> largest() const {
+    std::vector<std::int64_t> sizes(static_cast<std::size_t>(components));
+    for (std::size_t v = 0; v < parent.size(); ++v)
+      ++sizes[static_cast<std::size_t>(componentOf(static_cast<std::int32_t>(v)))];
+    const std::size_t shownSizes = std::min<std::size_t>(10, sizes.size());
+    std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shownSizes),
+                      sizes.end(), std::greater<>());
+    sizes.resize(shownSizes);
+    return sizes;
+  }
+
+private:
+  // What a piece's edge may take at most while its graph is built and labelled: its pair (8
+  // bytes), the constructor's scratch (8), two cells (64, as glibc gives 32 to each), their
+  // copy for the search (9); and for the two trees it may touch, their vertices' heads (8),
+  // the constructor's counts (4), the labelling's flags, numbers and stack (13), the copy's
+  // firsts and rests (12) and the piece's roots (4), each twice.
+  static constexpr std::uint64_t kBytesAPieceEdge = 8 + 8 + 64 + 9 + 2 * (8 + 4 + 13 + 12 + 4);
+  // Edges read between two looks at the budget: the vertices they bring are few against the
+  // small fixed overhead allowed past it.
+  static constexpr std::int64_t kLookEvery = 1 << 12;
+  static constexpr std::int64_t kLeastPiece = kLookEvery;
+
+  const std::uint64_t budget;
+  Numbers &numbers;
+  Edges &edges;
+  // Invariant: parent[v] is v's parent in the kept forest, v itself for a root; every vertex
+  // numbered before the last checkpoint has one. Each tree is a component found so far.
+  std::vector<std::int32_t> parent;
+  // By vertex, -1 but for the roots of the piece being labelled (their vertex in its graph)
+  // and, after finish(), for the roots of the forest (their component).
+  std::vector<std::int32_t> numberOfRoot;
+  std::vector<std::int32_t> pieceRoots; // by vertex of the piece's graph, its root
+  std::int64_t edgesBefore = 0;         // edges of the pieces labelled
+  std::uint64_t heldByPieces = 0;       // the most the pieces took since the heap was trimmed
+  std::int32_t components = 0;
+
+  // Gives every vertex numbered so far its own tree, until an edge joins it to another.
+  void coverVertices() {
+    for (auto v = static_cast<std::int32_t>(parent.size()); v < numbers.vertices(); ++v) {
+      parent.push_back(v);
+      numberOfRoot.push_back(-1);
+    }
+  }
+
+  // What is kept between pieces, and room for the next growth of one of its parts.
+  std::uint64_t keptBytes() const {
+    const std::uint64_t forest = 4 * std::uint64_t{parent.capacity()}; // and numberOfRoot's
+    return numbers.bytes() + 2 * forest + std::max(numbers.growthBytes(), 2 * forest);
+  }
+
+  std::string tooSmall(std::uint64_t kept) const {
+    return "--memory " + mebibytes(budget) + " is too small for the " +
+           std::to_string(numbers.vertices()) + " vertices read so far; give at least " +
+           mebibytes(kept + kLeastPiece * kBytesAPieceEdge);
+  }
+
+  // The root of v's tree; halves the path to it on the way.
+  std::int32_t rootOf(std::int32_t v) {
+    auto at = [this](std::int32_t u) -> std::int32_t & {
+      return parent[static_cast<std::size_t>(u)];
+    };
+    while (at(v) != v) {
+      at(v) = at(at(v));
+      v = at(v);
+    }
+    return v;
+  }
+
+  // Labels the edges read since the last piece over the roots of the trees they touch, and
+  // joins the trees each component of the piece touches under one root. `nextRoom` is the
+  // largest piece to come, by which the heap is trimmed when the pieces held more.
+  void labelPiece(std::int64_t nextRoom) {
+    if (edges.count() == 0)
+      return;
+    const std::uint64_t pieceBytes = kBytesAPieceEdge * std::uint64_t(edges.count());
+    std::vector<std::int32_t> &pairs = edges.pairs;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+      const std::int32_t v = localVertexOf(pairs[i]), w = localVertexOf(pairs[i + 1]);
+      if (v == w)
+        continue; // within one tree already
+      pairs[kept++] = v;
+      pairs[kept++] = w;
+    }
+    {
+      Graph piece(static_cast<std::int32_t>(pieceRoots.size()), static_cast<std::int32_t>(kept / 2),
+                  pairs.data());
+      const ConnectedComponent cc(&piece, false);
+      std::vector<std::int32_t> rootOfComponent(static_cast<std::size_t>(cc.getComponentCount()),
+                                                -1);
+      for (std::size_t local = 0; local < pieceRoots.size(); ++local) {
+        std::int32_t &joined = rootOfComponent[static_cast<std::size_t>(
+            cc.getComponentId(static_cast<std::int32_t>(local), false))];
+        if (joined < 0)
+          joined = pieceRoots[local];
+        else
+          parent[static_cast<std::size_t>(pieceRoots[local])] = joined;
+      }
+    }
+    for (const std::int32_t root : pieceRoots)
+      numberOfRoot[static_cast<std::size_t>(root)] = -1;
+    pieceRoots.clear();
+    edgesBefore += edges.count();
+    pairs.clear();
+    heldByPieces = std::max(heldByPieces, pieceBytes);
+    // The freed cells stay with the allocator; where the pieces to come are smaller, they
+    // must not stay resident besides.
+    if (heldByPieces > kBytesAPieceEdge * std::uint64_t(nextRoom) + (std::uint64_t{8} << 20)) {
+      std::vector<std::int32_t>().swap(pairs);
+      std::vector<std::int32_t>().swap(pieceRoots);
+      malloc_trim(0);
+      heldByPieces = 0;
+    }
+  }
+
+  // The vertex of the piece's graph standing for v's tree, made when the piece first meets it.
+  std::int32_t localVertexOf(std::int32_t v) {
+    const std::int32_t root = rootOf(v);
+    std::int32_t &local = numberOfRoot[static_cast<std::size_t>(root)];
+    if (local < 0) {
+      local = static_cast<std::int32_t>(pieceRoots.size());
+      pieceRoots.push_back(root);
+    }
+    return local;
+  }
+
+  // Numbers the trees as the in-memory run numbers components, by their lowest vertex, and
+  // points every vertex straight at its root.
+  void numberComponents() {
+    for (std::size_t v = 0; v < parent.size(); ++v) {
+      const std::int32_t root = rootOf(static_cast<std::int32_t>(v));
+      parent[v] = root;
+      std::int32_t &number = numberOfRoot[static_cast<std::size_t>(root)];
+      if (number < 0)
+        number = components++;
+    }
   }
 };
 
@@ -1223,6 +1487,7 @@ private:
 struct Options {
   std::vector<std::string> inputs;
   std::optional<std::string> labels;
+  std::optional<std::uint64_t> memory; // bytes
   Syntax syntax;
   enum class Action { label, help, version } action = Action::label;
 
@@ -1231,6 +1496,32 @@ struct Options {
     return input == "-" ? "(standard input)" : input;
   }
 };
+
+// A size as --memory takes it, bytes or a whole number of K, M, G or T (1024, 1024^2, ...),
+// a B or iB after the letter allowed; nothing when it is not one.
+std::optional<std::uint64_t> readSize(const std::string &text) {
+  std::uint64_t number = 0;
+  const char *const end = text.data() + text.size();
+  const auto [unit, error] = std::from_chars(text.data(), end, number);
+  if (error != std::errc() || unit == text.data())
+    return std::nullopt;
+  std::string suffix(unit, end);
+  for (char &c : suffix)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string units = "KMGT";
+  unsigned shift = 0;
+  if (!suffix.empty() && units.find(suffix[0]) != std::string::npos) {
+    shift = 10 * (1 + static_cast<unsigned>(units.find(suffix[0])));
+    suffix.erase(0, 1);
+    if (suffix == "IB")
+      suffix = "B";
+  }
+  if (!suffix.empty() && suffix != "B")
+    return std::nullopt;
+  if (number > (UINT64_MAX >> shift))
+    return std::nullopt;
+  return number << shift;
+}
 
 // Reads the command line into `options`; what is wrong with it, or "" when nothing is.
 std::string readOptions(int argc, char **argv, Options &options) {
@@ -1269,6 +1560,13 @@ std::string readOptions(int argc, char **argv, Options &options) {
       options.labels = valueOf();
       if (!options.labels)
         return "--labels needs OUT";
+    } else if (arg == "--memory") {
+      const std::optional<std::string> size = valueOf();
+      if (!size)
+        return "--memory needs SIZE";
+      options.memory = readSize(*size);
+      if (!options.memory)
+        return "--memory takes a size such as 512M or 4G, not '" + shown(*size) + "'";
     } else if (arg == "--delimiter") {
       std::optional<std::string> c = valueOf();
       if (!c)
@@ -1328,9 +1626,62 @@ struct InputsAtStart {
   }
 };
 
-// Labels the inputs, numbered by Numbers; `where` names what is being worked on, for a
-// message on running out of memory.
+// What a labelling gives: the counts of the summary, and every vertex's component.
+struct Results {
+  std::int32_t vertices = 0;
+  std::int64_t edges = 0;
+  std::int32_t components = 0;
+  std::vector<std::int64_t> largest;
+};
+
+// Writes the labels, in the numbers' order, then the summary, then makes the labels file OUT:
+// 0, or 1 with a message. `componentOf` gives a vertex's component.
+template <class Numbers, class ComponentOf>
+int writeResults(const Options &options, Numbers &numbers, std::optional<LabelsOutput> &labels,
+                 Progress &progress, const Results &results, ComponentOf componentOf,
+                 std::string &where) {
+  const auto fail = [&progress](const Failure &failed) {
+    progress.clear();
+    report(failed);
+    return 1;
+  };
+  std::string reason;
+  if (labels) {
+    where = *options.labels;
+    progress.phase("writing the labels");
+    Writer writer(labels->descriptor());
+    numbers.inLabelOrder([&](auto key, std::int32_t number) {
+      writer.put(key);
+      writer.put(std::string_view(" "));
+      writer.put(componentOf(number));
+      writer.put(std::string_view("\n"));
+    });
+    if (!writer.flush(&reason))
+      return fail({labels->toStandardOutput() ? "standard output" : *options.labels, reason});
+  }
+  progress.clear();
+  if (!labels || !labels->toStandardOutput()) {
+    std::cout << "vertices " << results.vertices << "\nedges " << results.edges << "\ncomponents "
+              << results.components << "\nlargest";
+    for (const std::int64_t size : results.largest)
+      std::cout << ' ' << size;
+    std::cout << std::endl;
+    if (!std::cout)
+      return fail({"standard output", systemReason(errno)});
+  }
+  if (labels && !labels->commit(reason))
+    return fail({*options.labels, reason});
+  return 0;
+}
+
+// Labels the inputs, numbered by Numbers, in memory or, with --memory, in pieces; `where`
+// names what is being worked on, for a message on running out of memory.
 template <class Numbers> int label(const Options &options, std::string &where) {
+  if (options.memory && *options.memory < PieceLabelling<Numbers>::leastBudget()) {
+    report({"--memory " + mebibytes(*options.memory),
+            "too small; give at least " + mebibytes(PieceLabelling<Numbers>::leastBudget())});
+    return 1;
+  }
   const InputsAtStart atStart(options.inputs);
   std::optional<LabelsOutput> labels;
   Failure failure;
@@ -1352,12 +1703,21 @@ template <class Numbers> int label(const Options &options, std::string &where) {
   Numbers numbers(random);
   Edges edges;
   EdgeReader<Numbers> reader(options.syntax, numbers, edges);
+  std::optional<PieceLabelling<Numbers>> pieces;
+  if (options.memory) {
+    // Large blocks go back to the system as soon as they are freed, so that what a piece took
+    // does not stay resident.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    pieces.emplace(*options.memory, numbers, edges);
+    reader.limitEdges(PieceLabelling<Numbers>::firstLimit(),
+                      [&pieces](std::int64_t &limit) { return pieces->checkpoint(limit); });
+  }
   {
     // Every edge takes four bytes of text at least ("0 1\n"): what the files may need is
     // reserved at once, and only the part written to takes memory. Compressed text is larger
     // than its file, and pushed further.
     reader.knowText(atStart.regularBytes);
-    if (atStart.regularBytes / 4 < std::uint64_t{INT32_MAX})
+    if (!pieces && atStart.regularBytes / 4 < std::uint64_t{INT32_MAX})
       edges.pairs.reserve(static_cast<std::size_t>(2 * (atStart.regularBytes / 4 + 1)));
     TextWindow window;
     std::uint64_t bytesBefore = 0, nextProgress = 0;
@@ -1383,47 +1743,37 @@ template <class Numbers> int label(const Options &options, std::string &where) {
       bytesBefore += input.bytesRead();
     }
   }
-  const auto edgeCount = static_cast<std::int32_t>(edges.count());
-  const std::int32_t vertices = numbers.vertices();
+  Results results;
+  results.vertices = numbers.vertices();
+  if (pieces) {
+    progress.phase("labelling the last piece");
+    if (const std::string why = pieces->finish(); !why.empty())
+      return fail({where, why});
+    results.edges = pieces->edgeCount();
+    results.components = pieces->componentCount();
+    results.largest = pieces->largest();
+    return writeResults(
+        options, numbers, labels, progress, results,
+        [&pieces](std::int32_t v) { return pieces->componentOf(v); }, where);
+  }
+  results.edges = edges.count();
   if (!labels)
     numbers.release();
-
   progress.phase("building the graph");
-  Graph graph(vertices, edgeCount, edges.pairs.data());
+  Graph graph(results.vertices, static_cast<std::int32_t>(results.edges), edges.pairs.data());
   std::vector<std::int32_t>().swap(edges.pairs);
   progress.phase("labelling");
   const ConnectedComponent cc(&graph, false);
+  results.components = cc.getComponentCount();
+  results.largest = largestSizes(cc, results.vertices);
   // All that is written is had while the graph lives: a block asked for after its cells are
   // freed would have the allocator merge every one of them first.
-  std::string reason;
-  if (labels) {
-    where = *options.labels;
-    progress.phase("writing the labels");
-    Writer writer(labels->descriptor());
-    numbers.inLabelOrder([&](auto key, std::int32_t number) {
-      writer.put(key);
-      writer.put(std::string_view(" "));
-      writer.put(cc.getComponentId(number, false));
-      writer.put(std::string_view("\n"));
-    });
-    if (!writer.flush(&reason))
-      return fail({labels->toStandardOutput() ? "standard output" : *options.labels, reason});
-  }
-  const std::vector<std::int64_t> largest = largestSizes(cc, vertices);
-  progress.clear();
-  if (!labels || !labels->toStandardOutput()) {
-    std::cout << "vertices " << vertices << "\nedges " << edgeCount << "\ncomponents "
-              << cc.getComponentCount() << "\nlargest";
-    for (const std::int64_t size : largest)
-      std::cout << ' ' << size;
-    std::cout << std::endl;
-    if (!std::cout)
-      return fail({"standard output", systemReason(errno)});
-  }
-  if (labels && !labels->commit(reason))
-    return fail({*options.labels, reason});
-  progress.phase("freeing the graph");
-  return 0;
+  const int status = writeResults(
+      options, numbers, labels, progress, results,
+      [&cc](std::int32_t v) { return cc.getComponentId(v, false); }, where);
+  if (status == 0)
+    progress.phase("freeing the graph");
+  return status;
 }
 
 // Writes `text` on standard output: 0, or 1 with a message when it cannot be written.

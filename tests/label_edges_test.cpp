@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char **environ;
@@ -68,6 +70,7 @@ std::string readFile(const std::string &path) {
 struct Ran {
   int status = -1; // the exit status, or 128 + the signal that ended it
   std::string out, err;
+  long peakKiB = 0; // the most memory it held resident
 };
 
 // How label_edges is run: its standard input and, when not a file of the test's own, its
@@ -109,10 +112,13 @@ pid_t startLabelEdges(const std::vector<std::string> &args, const std::string &i
 }
 
 // The exit status of `child`, or 128 + the signal that ended it; -1 when it cannot be had.
-int statusOf(pid_t child) {
+int statusOf(pid_t child, long *peakKiB = nullptr) {
   int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child)
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child)
     return -1;
+  if (peakKiB != nullptr)
+    *peakKiB = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -123,7 +129,7 @@ Ran runLabelEdges(const std::vector<std::string> &args, const Streams &streams =
   const std::string out = streams.out.empty() ? streamFiles.path("stdout") : streams.out;
   const std::string err = streamFiles.path("stderr");
   Ran run;
-  run.status = statusOf(startLabelEdges(args, streams.in, out, err));
+  run.status = statusOf(startLabelEdges(args, streams.in, out, err), &run.peakKiB);
   if (streams.out.empty())
     run.out = readFile(out);
   run.err = readFile(err);
@@ -146,7 +152,7 @@ std::vector<std::string> namesIn(const std::string &folder) {
 using Names = std::vector<std::string>;
 
 const std::string kUsage = "usage: label_edges [--labels OUT] [--names] [--delimiter C] "
-                           "[--header] FILE...  (FILE - reads standard input)\n";
+                           "[--header] [--memory SIZE] FILE...  (FILE - reads standard input)\n";
 
 // `text` as one gzip member, made by zlib.
 std::string gzipped(const std::string &text) {
@@ -482,6 +488,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--delimiter", ",;", "FILE"},
                        "--delimiter takes one byte other than a line end, not ',;'"},
         InvocationCase{"StandardInputTwice", {"-", "-"}, "- (standard input) given twice"},
+        InvocationCase{"MemoryMissing", {"FILE", "--memory"}, "--memory needs SIZE"},
+        InvocationCase{"MemoryNotASize",
+                       {"--memory", "4X", "FILE"},
+                       "--memory takes a size such as 512M or 4G, not '4X'"},
+        InvocationCase{"MemoryPastTheLargest",
+                       {"--memory=20000000T", "FILE"},
+                       "--memory takes a size such as 512M or 4G, not '20000000T'"},
         InvocationCase{"EmptyFile", {""}, "FILE is empty"}),
     CaseName());
 
@@ -871,6 +884,155 @@ TEST(LabelEdges, RunningOutOfMemoryFailsLeavingEverythingAsItWas) {
   EXPECT_EQ(readFile(scratch.path("err")), "label_edges: " + file + ": not enough memory\n");
   EXPECT_EQ(readFile(out), "old\n");
   EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "err", "labels.txt"}));
+}
+
+// An input for labelling in pieces: its files' contents, made from a seed, and the options it
+// is read with.
+struct PiecesCase {
+  const char *name;
+  std::vector<std::string> (*files)(std::mt19937_64 &rng);
+  std::vector<std::string> options;
+};
+
+// 800,000 edges between 20,000 vertices, as `line` writes each: with --memory 2M, over a
+// hundred pieces.
+template <class Line> std::string manyEdges(std::mt19937_64 &rng, Line line) {
+  std::string text;
+  for (int i = 0; i < 800'000; ++i)
+    text += line(rng, i);
+  return text;
+}
+
+std::vector<std::string> componentAcrossEveryPiece(std::mt19937_64 &rng) {
+  // A path through the vertices in a random order, its edges spread evenly over the file
+  // among self-loops, which join nothing: only every piece together makes one component.
+  std::vector<std::size_t> order(20'000);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), rng);
+  return {manyEdges(rng, [&order](std::mt19937_64 &r, int i) {
+    const auto step = static_cast<std::size_t>(i / 40);
+    if (i % 40 == 0 && step + 1 < order.size())
+      return std::to_string(order[step]) + " " + std::to_string(order[step + 1]) + "\n";
+    const std::string loop = std::to_string(order[r() % order.size()]);
+    return loop + " " + loop + "\n";
+  })};
+}
+
+std::vector<std::string> manySmallComponents(std::mt19937_64 &rng) {
+  // Edges within groups of three, repeated, loops and all.
+  return {manyEdges(rng, [](std::mt19937_64 &r, int) {
+    const std::uint64_t group = r() % 6'000;
+    return std::to_string(3 * group + r() % 3) + " " + std::to_string(3 * group + r() % 3) + "\n";
+  })};
+}
+
+std::vector<std::string> sparseIds(std::mt19937_64 &rng) {
+  std::vector<std::uint64_t> ids(20'000);
+  for (std::uint64_t &id : ids)
+    id = rng() >> 1;
+  return {manyEdges(rng, [&ids](std::mt19937_64 &r, int) {
+    return std::to_string(ids[r() % 5'000]) + "\t" + std::to_string(ids[r() % ids.size()]) +
+           " 1.5\r\n";
+  })};
+}
+
+std::vector<std::string> namesInSeveralFiles(std::mt19937_64 &rng) {
+  std::vector<std::string> files;
+  for (int part = 0; part < 3; ++part) {
+    std::string text = "from,to\n";
+    for (int i = 0; i < 250'000; ++i)
+      text += "n" + std::to_string(rng() % 15'000) + ",n" + std::to_string(rng() % 15'000) + "\n";
+    files.push_back(part == 1 ? gzipped(text) : text);
+  }
+  return files;
+}
+
+std::vector<std::string> badLineInTheLastPiece(std::mt19937_64 &rng) {
+  return {manyEdges(rng, [](std::mt19937_64 &r, int i) {
+    return i == 799'999 ? std::string("7 x\n")
+                        : std::to_string(r() % 20'000) + " " + std::to_string(r() % 20'000) + "\n";
+  })};
+}
+
+class Pieces : public testing::TestWithParam<std::tuple<PiecesCase, const char *>> {};
+
+// Labelled in pieces, at a budget that gives one piece, a few or hundreds, every input gives
+// the in-memory run's output, labels file and messages, byte for byte.
+TEST_P(Pieces, GiveWhatTheInMemoryRunGives) {
+  const auto &[c, budget] = GetParam();
+  std::mt19937_64 rng(std::hash<std::string>()(c.name));
+  Scratch scratch;
+  std::vector<std::string> args = c.options;
+  const std::vector<std::string> contents = c.files(rng);
+  for (std::size_t i = 0; i < contents.size(); ++i)
+    args.push_back(scratch.write("part-" + std::to_string(i), contents[i]));
+  const auto run = [&](std::vector<std::string> ways, const char *labels) {
+    ways.insert(ways.end(), {"--labels", scratch.path(labels)});
+    ways.insert(ways.end(), args.begin(), args.end());
+    return runLabelEdges(ways);
+  };
+  const Ran inMemory = run({}, "in-memory.txt");
+  const Ran inPieces = run({"--memory", budget}, "in-pieces.txt");
+  EXPECT_EQ(inPieces.status, inMemory.status);
+  EXPECT_EQ(inPieces.out, inMemory.out);
+  EXPECT_EQ(inPieces.err, inMemory.err);
+  EXPECT_TRUE(readFile(scratch.path("in-pieces.txt")) == readFile(scratch.path("in-memory.txt")))
+      << "the labels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LabelEdges, Pieces,
+    testing::Combine(
+        testing::Values(PiecesCase{"ComponentAcrossEveryPiece", componentAcrossEveryPiece, {}},
+                        PiecesCase{"ManySmallComponents", manySmallComponents, {}},
+                        PiecesCase{"SparseIds", sparseIds, {}},
+                        PiecesCase{"NamesInSeveralFiles",
+                                   namesInSeveralFiles,
+                                   {"--names", "--delimiter", ",", "--header"}},
+                        PiecesCase{"BadLineInTheLastPiece", badLineInTheLastPiece, {}}),
+        testing::Values("2M", "16M", "1G")),
+    [](const testing::TestParamInfo<Pieces::ParamType> &c) {
+      return std::string(std::get<0>(c.param).name) + "_" + std::get<1>(c.param);
+    });
+
+TEST(LabelEdges, PiecesStayWithinTheirBudget) {
+  // 3,000,000 edges between 20,000 vertices: some 240 MiB at once, in memory.
+  Scratch scratch;
+  std::mt19937_64 rng(3);
+  std::string text;
+  for (int i = 0; i < 3'000'000; ++i)
+    text += std::to_string(rng() % 20'000) + " " + std::to_string(rng() % 20'000) + "\n";
+  const std::string file = scratch.write("edges.txt", text);
+  const Ran run = runLabelEdges({"--memory", "32M", file});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, summary(20'000, 3'000'000, 1, " 20000"));
+  EXPECT_LE(run.peakKiB, (32 + 64) << 10);
+}
+
+TEST(LabelEdges, ABudgetTooSmallForTheVerticesSaysWhatWouldDo) {
+  Scratch scratch;
+  std::string text;
+  for (int i = 0; i < 300'000; ++i)
+    text += std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+  const std::string file = scratch.write("edges.txt", text);
+  const Ran upFront = runLabelEdges({"--memory", "100K", file});
+  EXPECT_EQ(upFront.status, 1);
+  EXPECT_EQ(upFront.err, "label_edges: --memory 1M: too small; give at least 2M\n");
+  const Ran known = runLabelEdges({"--memory", "3M", file});
+  EXPECT_EQ(known.status, 1);
+  const std::string prefix = "label_edges: " + file + ":";
+  EXPECT_EQ(known.err.substr(0, prefix.size()), prefix) << known.err;
+  EXPECT_NE(known.err.find(": --memory 3M is too small for the "), std::string::npos) << known.err;
+  // The least it names holds the vertices read so far: a run with it gets further.
+  const auto lineOf = [&prefix](const std::string &err) {
+    return std::stol(err.substr(prefix.size()));
+  };
+  const std::size_t least = known.err.rfind(' ') + 1;
+  const std::string enough = known.err.substr(least, known.err.size() - least - 1);
+  const Ran further = runLabelEdges({"--memory", enough, file});
+  if (further.status != 0) {
+    EXPECT_GT(lineOf(further.err), lineOf(known.err)) << enough;
+  }
 }
 
 // A union-find over the ids in the order they first appear, the reference the labels of a
