@@ -310,6 +310,21 @@ public:
       line(ids[static_cast<std::size_t>(number)], number);
   }
 
+  // Calls key(id) for every vertex, by number.
+  template <class Key> void inNumberOrder(Key key) const {
+    if (sparse) {
+      for (const std::uint64_t id : table.byNumber())
+        key(id);
+      return;
+    }
+    std::vector<std::uint64_t> byNumber(static_cast<std::size_t>(count));
+    for (std::size_t id = 0; id < byId.size(); ++id)
+      if (byId[id] >= 0)
+        byNumber[static_cast<std::size_t>(byId[id])] = id;
+    for (const std::uint64_t id : byNumber)
+      key(id);
+  }
+
   // Frees the numbers, which only the labels file needs.
   void release() {
     std::vector<std::int32_t>().swap(byId);
@@ -446,6 +461,12 @@ public:
       line(nameOf(number), number);
   }
 
+  // Calls key(name) for every vertex, by number.
+  template <class Key> void inNumberOrder(Key key) const {
+    for (std::size_t number = 0; number < ends.size(); ++number)
+      key(nameOf(static_cast<std::int32_t>(number)));
+  }
+
   void release() {
     slots.release();
     std::vector<std::uint64_t>().swap(values);
@@ -510,6 +531,17 @@ public:
     return sniff(reason);
   }
 
+  // Opens the bytes `begin` up to `end` of the plain file `path`; false, with the reason,
+  // when it cannot be read.
+  bool openRange(const std::string &path, std::uint64_t begin, std::uint64_t end,
+                 std::string &reason) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || lseek(fd, static_cast<off_t>(begin), SEEK_SET) < 0)
+      return failWith(errno, reason);
+    rawLeft = end - begin;
+    return true;
+  }
+
   // Reads up to `room` bytes of text into `into`: how many, 0 at the end, -1 with the reason
   // when the file cannot be read or its compressed data are bad.
   std::ptrdiff_t read(char *into, std::size_t room, std::string &reason) {
@@ -536,6 +568,7 @@ private:
   int fd = -1;
   Format format = Format::plain;
   std::uint64_t rawBytes = 0;
+  std::uint64_t rawLeft = UINT64_MAX; // the bytes of the file left to read
   // Bytes read from the file and not yet handed on (plain) or decompressed.
   std::vector<unsigned char> pending;
   std::size_t pendingAt = 0;
@@ -554,10 +587,12 @@ private:
 
   // Reads the file's own bytes into `to`, retrying interrupted reads: how many, 0 at its end.
   std::ptrdiff_t readRaw(void *to, std::size_t room, std::string &reason) {
+    room = static_cast<std::size_t>(std::min<std::uint64_t>(room, rawLeft));
     for (;;) {
-      const ssize_t got = ::read(fd, to, room);
+      const ssize_t got = room == 0 ? 0 : ::read(fd, to, room);
       if (got >= 0) {
         rawBytes += static_cast<std::uint64_t>(got);
+        rawLeft -= static_cast<std::uint64_t>(got);
         return got;
       }
       if (errno != EINTR) {
@@ -701,10 +736,11 @@ class TextWindow {
 public:
   // Calls lines(begin, end) for each piece, each the whole lines read so far, the last one
   // to the end of the text, until it returns false; false, with the reason, when the input
-  // cannot be read.
-  template <class Lines> bool read(InputFile &input, Lines &&lines, std::string &reason) {
+  // cannot be read. A text that does not start a file has no byte-order mark to drop.
+  template <class Lines>
+  bool read(InputFile &input, Lines &&lines, std::string &reason, bool atFileStart = true) {
     std::size_t filled = 0;
-    bool atStart = true;
+    bool atStart = atFileStart;
     for (bool atEnd = false; !atEnd;) {
       if (filled == buffer.size())
         buffer.resize(2 * buffer.size());
@@ -888,12 +924,17 @@ public:
       : syntax(lineSyntax), numbers(vertexNumbers), edges(read),
         plainIds(!kNames && lineSyntax.delimiter == '\0') {}
 
-  // Starts the file `name`: its lines are numbered from 1.
-  void startFile(std::string name) {
+  // Starts the file `name`, or a part of it not at its start: its lines are numbered from 1,
+  // and only a file's start has a header to skip.
+  void startFile(std::string name, bool fromItsStart = true) {
     fileName = std::move(name);
     line = 1;
-    skipFirst = syntax.header;
+    skipFirst = syntax.header && fromItsStart;
   }
+
+  // The line reached: the bad one, or past the last one read.
+  std::int64_t lineReached() const { return line; }
+  const std::string &whatIsWrong() const { return what; }
 
   // Reads the whole lines from `at` to `end`; false at a bad line, then failure() says why.
   bool piece(const char *at, const char *end) {
@@ -1113,6 +1154,9 @@ public:
     return "";
   }
 
+  // Sees each piece's edges, as vertex numbers, before they are labelled.
+  std::function<void(const std::vector<std::int32_t> &pairs)> beforeEachPiece;
+
   std::int64_t edgeCount() const { return edgesBefore; }
   std::int32_t componentCount() const { return components; }
   // After finish(): the component of vertex v.
@@ -1197,6 +1241,8 @@ private:
       return;
     const std::uint64_t pieceBytes = kBytesAPieceEdge * std::uint64_t(edges.count());
     std::vector<std::int32_t> &pairs = edges.pairs;
+    if (beforeEachPiece)
+      beforeEachPiece(pairs);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
       const std::int32_t v = localVertexOf(pairs[i]), w = localVertexOf(pairs[i + 1]);
@@ -1787,6 +1833,7 @@ int writeOut(const std::string &text) {
 
 } // namespace
 
+#ifndef LABEL_EDGES_NO_MAIN
 int main(int argc, char **argv) {
   Options options;
   const std::string wrong = readOptions(argc, argv, options);
@@ -1808,3 +1855,4 @@ int main(int argc, char **argv) {
     return 1;
   }
 }
+#endif

@@ -80,12 +80,15 @@ struct Streams {
   std::string out; // empty: a file of the test's own, read into Ran::out
 };
 
-// label_edges' command line with `args`, as exec takes it: the words, and pointers to them.
+// label_edges' command line with `args`, or with `program` in its place that of another
+// program, as exec takes it: the words, and pointers to them.
 struct CommandLine {
   std::vector<std::string> words;
   std::vector<char *> argv;
 
-  explicit CommandLine(const std::vector<std::string> &args) : words{LABEL_EDGES} {
+  explicit CommandLine(const std::vector<std::string> &args,
+                       const std::vector<std::string> &program = {LABEL_EDGES})
+      : words(program) {
     words.insert(words.end(), args.begin(), args.end());
     argv.reserve(words.size() + 1);
     for (std::string &word : words)
@@ -96,8 +99,9 @@ struct CommandLine {
 
 // Starts label_edges with `args`; its standard output and error go to the files named.
 pid_t startLabelEdges(const std::vector<std::string> &args, const std::string &in,
-                      const std::string &out, const std::string &err) {
-  CommandLine command(args);
+                      const std::string &out, const std::string &err,
+                      const std::vector<std::string> &program = {LABEL_EDGES}) {
+  CommandLine command(args, program);
   char *const *argv = command.argv.data();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -124,12 +128,13 @@ int statusOf(pid_t child, long *peakKiB = nullptr) {
 
 // Runs label_edges with `args`. Its standard output and error are kept outside the test's
 // folder, so that the folder holds only what the run left there.
-Ran runLabelEdges(const std::vector<std::string> &args, const Streams &streams = {}) {
+Ran runLabelEdges(const std::vector<std::string> &args, const Streams &streams = {},
+                  const std::vector<std::string> &program = {LABEL_EDGES}) {
   static const Scratch streamFiles;
   const std::string out = streams.out.empty() ? streamFiles.path("stdout") : streams.out;
   const std::string err = streamFiles.path("stderr");
   Ran run;
-  run.status = statusOf(startLabelEdges(args, streams.in, out, err), &run.peakKiB);
+  run.status = statusOf(startLabelEdges(args, streams.in, out, err, program), &run.peakKiB);
   if (streams.out.empty())
     run.out = readFile(out);
   run.err = readFile(err);
@@ -954,25 +959,51 @@ std::vector<std::string> badLineInTheLastPiece(std::mt19937_64 &rng) {
   })};
 }
 
-class Pieces : public testing::TestWithParam<std::tuple<PiecesCase, const char *>> {};
+// A way of labelling apart from the in-memory run: in pieces within a budget, or by
+// label_edges_mpi on some ranks, in pieces too where a budget is given.
+struct Way {
+  const char *name;
+  int ranks; // 0: label_edges itself
+  const char *budget;
+};
 
-// Labelled in pieces, at a budget that gives one piece, a few or hundreds, every input gives
-// the in-memory run's output, labels file and messages, byte for byte.
+class Pieces : public testing::TestWithParam<std::tuple<PiecesCase, Way>> {};
+
+// Labelled in pieces, at a budget that gives one piece, a few or hundreds, or across 1 to 4
+// ranks, every input gives the in-memory run's output, labels file and messages, byte for
+// byte.
 TEST_P(Pieces, GiveWhatTheInMemoryRunGives) {
-  const auto &[c, budget] = GetParam();
+  const auto &[c, way] = GetParam();
+  std::vector<std::string> program = {LABEL_EDGES};
+  if (way.ranks > 0) {
+#ifdef LABEL_EDGES_MPI
+    if (geteuid() == 0) {
+      setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+      setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+    }
+    program = {MPIEXEC,        "--quiet", "--oversubscribe", "-np", std::to_string(way.ranks),
+               LABEL_EDGES_MPI};
+#else
+    GTEST_SKIP() << "label_edges_mpi is not built: MPI was not found";
+#endif
+  }
   std::mt19937_64 rng(std::hash<std::string>()(c.name));
   Scratch scratch;
   std::vector<std::string> args = c.options;
   const std::vector<std::string> contents = c.files(rng);
   for (std::size_t i = 0; i < contents.size(); ++i)
     args.push_back(scratch.write("part-" + std::to_string(i), contents[i]));
-  const auto run = [&](std::vector<std::string> ways, const char *labels) {
-    ways.insert(ways.end(), {"--labels", scratch.path(labels)});
-    ways.insert(ways.end(), args.begin(), args.end());
-    return runLabelEdges(ways);
+  const auto run = [&](std::vector<std::string> options, const char *labels,
+                       const std::vector<std::string> &by) {
+    options.insert(options.end(), {"--labels", scratch.path(labels)});
+    options.insert(options.end(), args.begin(), args.end());
+    return runLabelEdges(options, {}, by);
   };
-  const Ran inMemory = run({}, "in-memory.txt");
-  const Ran inPieces = run({"--memory", budget}, "in-pieces.txt");
+  const Ran inMemory = run({}, "in-memory.txt", {LABEL_EDGES});
+  std::vector<std::string> options;
+  if (way.budget != nullptr)
+    options = {"--memory", way.budget};
+  const Ran inPieces = run(options, "in-pieces.txt", program);
   EXPECT_EQ(inPieces.status, inMemory.status);
   EXPECT_EQ(inPieces.out, inMemory.out);
   EXPECT_EQ(inPieces.err, inMemory.err);
@@ -990,9 +1021,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    namesInSeveralFiles,
                                    {"--names", "--delimiter", ",", "--header"}},
                         PiecesCase{"BadLineInTheLastPiece", badLineInTheLastPiece, {}}),
-        testing::Values("2M", "16M", "1G")),
+        testing::Values(Way{"InHundredsOfPieces", 0, "2M"}, Way{"InAFewPieces", 0, "16M"},
+                        Way{"InOnePiece", 0, "1G"}, Way{"OnOneRank", 1, nullptr},
+                        Way{"OnTwoRanks", 2, nullptr}, Way{"OnThreeRanks", 3, nullptr},
+                        Way{"OnFourRanks", 4, nullptr}, Way{"OnThreeRanksInPieces", 3, "2M"})),
     [](const testing::TestParamInfo<Pieces::ParamType> &c) {
-      return std::string(std::get<0>(c.param).name) + "_" + std::get<1>(c.param);
+      return std::string(std::get<0>(c.param).name) + "_" + std::get<1>(c.param).name;
     });
 
 TEST(LabelEdges, PiecesStayWithinTheirBudget) {

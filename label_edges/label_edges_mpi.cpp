@@ -1,0 +1,503 @@
+// label_edges_mpi: label_edges across the ranks of an MPI job, for edge lists larger than one
+// machine holds. Each rank reads its share of the files (whole files where there are at
+// least as many as ranks, byte ranges split at line starts otherwise) and labels it, in
+// pieces with --memory; the ranks then merge what they found in about log2(P) rounds, each
+// merge a Graph and a ConnectedComponent over the union of two forests. Rank 0 writes the
+// summary and the labels, byte for byte those of label_edges on the same files.
+//
+//   mpirun -np P label_edges_mpi [--labels OUT] [--names] [--delimiter C] [--header]
+//                                [--memory SIZE] FILE...
+//
+// Every rank must reach the files by the same names. Standard input cannot be shared.
+#define LABEL_EDGES_NO_MAIN
+#include "label_edges.cpp"
+
+#include <mpi.h>
+
+#include <numeric>
+
+namespace {
+
+// The job: this rank and how many there are, and the collective steps every rank takes.
+struct Job {
+  int rank = 0, ranks = 1;
+
+  // Whether any rank failed: the first failing rank's failure goes to rank 0, which reports
+  // it. Every rank must call it at the same step.
+  bool anyFailed(const std::optional<Failure> &failure) const {
+    const int failed = failure ? 1 : 0;
+    std::vector<int> failedAt(static_cast<std::size_t>(ranks));
+    MPI_Allgather(&failed, 1, MPI_INT, failedAt.data(), 1, MPI_INT, MPI_COMM_WORLD);
+    const auto first = std::find(failedAt.begin(), failedAt.end(), 1);
+    if (first == failedAt.end())
+      return false;
+    const auto firstRank = static_cast<int>(first - failedAt.begin());
+    if (rank == firstRank && rank != 0)
+      sendBytes(failure->where + '\n' + failure->what, 0);
+    if (rank == 0) {
+      Failure said = rank == firstRank ? *failure : Failure{};
+      if (rank != firstRank) {
+        const std::string text = receiveBytes(firstRank);
+        said.where = text.substr(0, text.find('\n'));
+        said.what = text.substr(text.find('\n') + 1);
+      }
+      report(said);
+    }
+    return true;
+  }
+
+  void sendBytes(const std::string &bytes, int to) const {
+    const std::uint64_t size = bytes.size();
+    MPI_Send(&size, 1, MPI_UINT64_T, to, 0, MPI_COMM_WORLD);
+    for (std::uint64_t at = 0; at < size; at += kPiece)
+      MPI_Send(bytes.data() + at, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, to, 0,
+               MPI_COMM_WORLD);
+  }
+  std::string receiveBytes(int from) const {
+    std::uint64_t size = 0;
+    MPI_Recv(&size, 1, MPI_UINT64_T, from, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    for (std::uint64_t at = 0; at < size; at += kPiece)
+      MPI_Recv(bytes.data() + at, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, from, 0,
+               MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    return bytes;
+  }
+
+private:
+  // The most one message carries: MPI counts in int.
+  static constexpr std::uint64_t kPiece = std::uint64_t{1} << 30;
+};
+
+// A part of one input that one rank reads: a whole file, or the bytes `begin` up to `end` of a
+// plain one, from a line's start to another's.
+struct Share {
+  std::size_t file = 0; // its place among the inputs
+  std::uint64_t begin = 0, end = 0;
+  bool whole = true;
+};
+
+// Where the first line starting at or after byte `at` of the file `path` (of `size` bytes)
+// starts: a line starts after a "\n", and after a "\r" that no "\n" follows, as label_edges
+// ends lines; the file's end counts as a start.
+std::uint64_t lineStartFrom(const std::string &path, std::uint64_t at, std::uint64_t size) {
+  if (at == 0 || at >= size)
+    return std::min(at, size);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return at;
+  std::vector<char> bytes(1 << 16);
+  std::uint64_t start = size;
+  char before = '\0'; // the byte before the one looked at
+  for (std::uint64_t from = at - 1; from < size && start == size;) {
+    const ssize_t got = pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(from));
+    if (got <= 0)
+      break;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(got) && start == size; ++i) {
+      const std::uint64_t position = from + i;
+      if (position >= at && (before == '\n' || (before == '\r' && bytes[i] != '\n')))
+        start = position;
+      before = bytes[i];
+    }
+    from += static_cast<std::uint64_t>(got);
+  }
+  ::close(fd);
+  return start;
+}
+
+// Whether `path` is a regular file whose bytes are its text, which may be split.
+bool splittable(const std::string &path, std::uint64_t &size) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  size = static_cast<std::uint64_t>(info.st_size);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  unsigned char magic[4] = {};
+  const ssize_t got = pread(fd, magic, sizeof magic, 0);
+  ::close(fd);
+  const bool gzip = got >= 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+  const bool zstd =
+      got == 4 && magic[0] == 0x28 && magic[1] == 0xb5 && magic[2] == 0x2f && magic[3] == 0xfd;
+  return !gzip && !zstd;
+}
+
+// This rank's shares, in the inputs' order: the inputs laid end to end are cut into as many
+// equal byte ranges as ranks. Where there are fewer files than ranks, plain files are split
+// at the line starts nearest the cuts; any other file goes whole to the rank whose range holds
+// its start. Each rank's shares come before the next rank's.
+std::vector<Share> sharesOf(const Job &job, const std::vector<std::string> &inputs) {
+  std::vector<std::uint64_t> sizes(inputs.size()), offsets(inputs.size());
+  std::vector<bool> canSplit(inputs.size());
+  std::uint64_t total = 0;
+  for (std::size_t f = 0; f < inputs.size(); ++f) {
+    std::uint64_t size = 0;
+    canSplit[f] = splittable(inputs[f], size) && inputs.size() < std::size_t(job.ranks);
+    struct stat info {};
+    if (!canSplit[f] && ::stat(inputs[f].c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      size = static_cast<std::uint64_t>(info.st_size);
+    sizes[f] = size;
+    offsets[f] = total;
+    total += size;
+  }
+  const auto cut = [&](int r) {
+    __extension__ using Wide = unsigned __int128;
+    return static_cast<std::uint64_t>(Wide{total} * static_cast<unsigned>(r) /
+                                      static_cast<unsigned>(job.ranks));
+  };
+  const std::uint64_t low = cut(job.rank), high = cut(job.rank + 1);
+  std::vector<Share> shares;
+  for (std::size_t f = 0; f < inputs.size(); ++f) {
+    if (!canSplit[f]) {
+      int owner = 0;
+      while (owner + 1 < job.ranks && cut(owner + 1) <= offsets[f])
+        ++owner;
+      if (owner == job.rank)
+        shares.push_back({f, 0, sizes[f], true});
+      continue;
+    }
+    const std::uint64_t from = std::clamp(low, offsets[f], offsets[f] + sizes[f]) - offsets[f];
+    const std::uint64_t to = std::clamp(high, offsets[f], offsets[f] + sizes[f]) - offsets[f];
+    const std::uint64_t begin = lineStartFrom(inputs[f], from, sizes[f]);
+    const std::uint64_t end = lineStartFrom(inputs[f], to, sizes[f]);
+    if (begin < end)
+      shares.push_back({f, begin, end, begin == 0 && end == sizes[f]});
+  }
+  return shares;
+}
+
+// Where each vertex was first met: this rank's place in the job, then the place of the vertex
+// number among all those read, so that vertices met by a lower rank, or earlier, come first.
+std::uint64_t firstMet(const Job &job, std::uint64_t occurrence) {
+  return std::uint64_t(job.rank) << 44 | occurrence;
+}
+
+// What a rank knows of the components: for each of its vertices, by number, where it was
+// first met and the vertex standing for its component.
+struct Forest {
+  std::vector<std::uint64_t> firstSeen;
+  std::vector<std::int32_t> root;
+};
+
+// Notes where each vertex number is first met in a run of pairs read in order.
+class FirstSeen {
+public:
+  FirstSeen(const Job &theJob, std::vector<std::uint64_t> &seen) : job(theJob), firstSeen(seen) {}
+  void see(const std::vector<std::int32_t> &pairs) {
+    for (const std::int32_t number : pairs) {
+      if (static_cast<std::size_t>(number) == firstSeen.size())
+        firstSeen.push_back(firstMet(job, occurrence));
+      ++occurrence;
+    }
+  }
+
+private:
+  const Job &job;
+  std::vector<std::uint64_t> &firstSeen;
+  std::uint64_t occurrence = 0;
+};
+
+// Each vertex's root: the lowest-numbered vertex of its component in `cc`.
+std::vector<std::int32_t> rootsOf(const ConnectedComponent &cc, std::int32_t vertices) {
+  std::vector<std::int32_t> rootOfComponent(static_cast<std::size_t>(cc.getComponentCount()), -1);
+  std::vector<std::int32_t> root(static_cast<std::size_t>(vertices));
+  for (std::int32_t v = 0; v < vertices; ++v) {
+    std::int32_t &first = rootOfComponent[static_cast<std::size_t>(cc.getComponentId(v, false))];
+    if (first < 0)
+      first = v;
+    root[static_cast<std::size_t>(v)] = first;
+  }
+  return root;
+}
+
+// A forest as bytes: its vertices' count, their keys (ids, or names with their lengths), where
+// each was first met, and its root.
+template <class Numbers> std::string bytesOf(const Numbers &numbers, const Forest &forest) {
+  std::string bytes;
+  const auto put = [&bytes](const auto &value) {
+    bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+  };
+  put(std::uint64_t{forest.root.size()});
+  numbers.inNumberOrder([&](const auto &key) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(key)>, std::string_view>) {
+      put(std::uint64_t{key.size()});
+      bytes.append(key);
+    } else {
+      put(key);
+    }
+  });
+  for (std::size_t v = 0; v < forest.root.size(); ++v) {
+    put(forest.firstSeen[v]);
+    put(forest.root[v]);
+  }
+  return bytes;
+}
+
+// Joins the forest in `bytes` to `forest`, numbering its vertices with `numbers`: both
+// forests' trees, as edges, make a Graph whose components are the trees joined. What is wrong,
+// or "".
+template <class Numbers>
+std::string mergeForest(const std::string &bytes, Numbers &numbers, Forest &forest) {
+  std::size_t at = 0;
+  const auto get = [&bytes, &at](auto &value) {
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    at += sizeof value;
+  };
+  std::uint64_t count = 0;
+  get(count);
+  std::vector<std::int32_t> local(static_cast<std::size_t>(count));
+  for (std::int32_t &number : local) {
+    if constexpr (EdgeReader<Numbers>::kNames) {
+      std::uint64_t length = 0;
+      get(length);
+      number = numbers.numberOf(std::string_view(bytes.data() + at, length));
+      at += length;
+    } else {
+      std::uint64_t id = 0;
+      get(id);
+      number = numbers.numberOf(id);
+    }
+    if (number < 0)
+      return "more than " + std::to_string(INT32_MAX) + " vertices";
+  }
+  std::vector<std::int32_t> pairs;
+  for (auto v = static_cast<std::int32_t>(forest.root.size()); v < numbers.vertices(); ++v) {
+    forest.root.push_back(v);
+    forest.firstSeen.push_back(UINT64_MAX);
+  }
+  for (std::size_t v = 0; v < forest.root.size(); ++v)
+    if (forest.root[v] != static_cast<std::int32_t>(v))
+      pairs.insert(pairs.end(), {static_cast<std::int32_t>(v), forest.root[v]});
+  std::vector<std::int32_t> theirRoot(local.size());
+  for (std::size_t i = 0; i < local.size(); ++i) {
+    std::uint64_t seen = 0;
+    get(seen);
+    get(theirRoot[i]);
+    std::uint64_t &ours = forest.firstSeen[static_cast<std::size_t>(local[i])];
+    ours = std::min(ours, seen);
+  }
+  for (std::size_t i = 0; i < local.size(); ++i)
+    if (theirRoot[i] != static_cast<std::int32_t>(i))
+      pairs.insert(pairs.end(), {local[i], local[static_cast<std::size_t>(theirRoot[i])]});
+  Graph joined(numbers.vertices(), static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
+  std::vector<std::int32_t>().swap(pairs);
+  const ConnectedComponent cc(&joined, false);
+  forest.root = rootsOf(cc, numbers.vertices());
+  return "";
+}
+
+// The true line of a bad line in this rank's share `bad`: its line there, after the lines of
+// every share of the same file before it, on any rank.
+std::int64_t trueLine(const Job &job, const std::vector<Share> &shares,
+                      const std::vector<std::int64_t> &linesRead, std::size_t bad,
+                      std::int64_t line) {
+  // Every share as (file, begin, lines read), gathered from every rank.
+  std::vector<std::uint64_t> mine;
+  for (std::size_t i = 0; i < shares.size(); ++i)
+    mine.insert(mine.end(), {shares[i].file, shares[i].begin, std::uint64_t(linesRead[i])});
+  const int count = static_cast<int>(mine.size());
+  std::vector<int> counts(static_cast<std::size_t>(job.ranks)), starts(counts.size());
+  MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD);
+  std::partial_sum(counts.begin(), counts.end() - 1, starts.begin() + 1);
+  std::vector<std::uint64_t> all(static_cast<std::size_t>(starts.back() + counts.back()));
+  MPI_Allgatherv(mine.data(), count, MPI_UINT64_T, all.data(), counts.data(), starts.data(),
+                 MPI_UINT64_T, MPI_COMM_WORLD);
+  if (bad == shares.size())
+    return line;
+  for (std::size_t i = 0; i < all.size(); i += 3)
+    if (all[i] == shares[bad].file && all[i + 1] < shares[bad].begin)
+      line += static_cast<std::int64_t>(all[i + 2]);
+  return line;
+}
+
+template <class Numbers> int labelAcrossRanks(const Job &job, const Options &options) {
+  std::optional<Failure> failure;
+  std::optional<LabelsOutput> labels;
+  if (options.memory && *options.memory < PieceLabelling<Numbers>::leastBudget())
+    failure =
+        Failure{"--memory " + mebibytes(*options.memory),
+                "too small; give at least " + mebibytes(PieceLabelling<Numbers>::leastBudget())};
+  if (!failure && job.rank == 0 && options.labels) {
+    labels.emplace();
+    Failure refused;
+    if (!labels->open(*options.labels, InputsAtStart(options.inputs).files, refused))
+      failure = refused;
+  }
+  if (job.anyFailed(failure))
+    return 1;
+
+  RandomWords random;
+  Numbers numbers(random);
+  Edges edges;
+  Forest forest;
+  FirstSeen firstSeen(job, forest.firstSeen);
+  std::int64_t edgeCount = 0;
+  const std::vector<Share> shares = sharesOf(job, options.inputs);
+  std::vector<std::int64_t> linesRead;
+  std::size_t badShare = shares.size();
+  std::int64_t badLine = 0;
+  try {
+    EdgeReader<Numbers> reader(options.syntax, numbers, edges);
+    std::optional<PieceLabelling<Numbers>> pieces;
+    if (options.memory) {
+      mallopt(M_MMAP_THRESHOLD, 1 << 20);
+      pieces.emplace(*options.memory, numbers, edges);
+      pieces->beforeEachPiece = [&firstSeen](const std::vector<std::int32_t> &pairs) {
+        firstSeen.see(pairs);
+      };
+      reader.limitEdges(PieceLabelling<Numbers>::firstLimit(),
+                        [&pieces](std::int64_t &limit) { return pieces->checkpoint(limit); });
+    }
+    TextWindow window;
+    std::string reason;
+    for (std::size_t i = 0; i < shares.size() && !failure; ++i) {
+      const Share &share = shares[i];
+      const std::string &path = options.inputs[share.file];
+      const std::string name = Options::nameOf(path);
+      InputFile input;
+      const bool opened = share.whole ? input.open(path, reason)
+                                      : input.openRange(path, share.begin, share.end, reason);
+      reader.startFile(name, share.begin == 0);
+      if (!opened ||
+          !window.read(
+              input, [&](const char *begin, const char *end) { return reader.piece(begin, end); },
+              reason, share.begin == 0)) {
+        failure = Failure{name, reason};
+      } else if (!reader.whatIsWrong().empty()) {
+        failure = Failure{name, reader.whatIsWrong()};
+        badShare = i;
+        badLine = reader.lineReached();
+      }
+      linesRead.push_back(reader.lineReached() - 1);
+    }
+    if (!failure && pieces) {
+      if (std::string why = pieces->finish(); !why.empty()) {
+        failure =
+            Failure{options.inputs.empty() ? "" : Options::nameOf(options.inputs.back()), why};
+      } else {
+        edgeCount = pieces->edgeCount();
+        std::vector<std::int32_t> rootOfComponent(
+            static_cast<std::size_t>(pieces->componentCount()), -1);
+        for (std::int32_t v = 0; v < numbers.vertices(); ++v) {
+          std::int32_t &first = rootOfComponent[static_cast<std::size_t>(pieces->componentOf(v))];
+          if (first < 0)
+            first = v;
+          forest.root.push_back(first);
+        }
+      }
+    } else if (!failure) {
+      firstSeen.see(edges.pairs);
+      edgeCount = edges.count();
+      Graph graph(numbers.vertices(), static_cast<std::int32_t>(edges.count()), edges.pairs.data());
+      std::vector<std::int32_t>().swap(edges.pairs);
+      const ConnectedComponent cc(&graph, false);
+      forest.root = rootsOf(cc, numbers.vertices());
+    }
+  } catch (const std::bad_alloc &) {
+    failure = Failure{"rank " + std::to_string(job.rank), "not enough memory"};
+  }
+  // A bad line's number counts the lines of the shares of its file before it, on any rank.
+  linesRead.resize(shares.size(), 0);
+  const std::int64_t line = trueLine(job, shares, linesRead, badShare, badLine);
+  if (failure && badShare < shares.size())
+    failure->where += ":" + std::to_string(line);
+  if (job.anyFailed(failure))
+    return 1;
+
+  // Merges in rounds: in each, every rank at an odd multiple of the step sends its forest to
+  // the rank a step below, which joins it to its own.
+  for (int step = 1; step < job.ranks; step *= 2) {
+    try {
+      if (job.rank % (2 * step) == step) {
+        job.sendBytes(bytesOf(numbers, forest), job.rank - step);
+        forest = Forest();
+      } else if (job.rank % (2 * step) == 0 && job.rank + step < job.ranks) {
+        const std::string why = mergeForest(job.receiveBytes(job.rank + step), numbers, forest);
+        if (!why.empty())
+          failure = Failure{"rank " + std::to_string(job.rank), why};
+      }
+    } catch (const std::bad_alloc &) {
+      failure = Failure{"rank " + std::to_string(job.rank), "not enough memory"};
+    }
+    if (job.anyFailed(failure))
+      return 1;
+  }
+  std::int64_t edgesInAll = 0;
+  MPI_Reduce(&edgeCount, &edgesInAll, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
+  int status = 0;
+  if (job.rank == 0) {
+    try {
+      // Vertices in the order they were first met; components by their first vertex.
+      std::vector<std::int32_t> order(forest.root.size());
+      std::iota(order.begin(), order.end(), 0);
+      std::sort(order.begin(), order.end(), [&forest](std::int32_t a, std::int32_t b) {
+        return forest.firstSeen[static_cast<std::size_t>(a)] <
+               forest.firstSeen[static_cast<std::size_t>(b)];
+      });
+      std::vector<std::int32_t> componentOfRoot(forest.root.size(), -1);
+      Results results;
+      std::vector<std::int64_t> sizes;
+      for (const std::int32_t v : order) {
+        std::int32_t &number =
+            componentOfRoot[static_cast<std::size_t>(forest.root[static_cast<std::size_t>(v)])];
+        if (number < 0) {
+          number = results.components++;
+          sizes.push_back(0);
+        }
+        ++sizes[static_cast<std::size_t>(number)];
+      }
+      results.vertices = numbers.vertices();
+      results.edges = edgesInAll;
+      const std::size_t shownSizes = std::min<std::size_t>(10, sizes.size());
+      std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shownSizes),
+                        sizes.end(), std::greater<>());
+      sizes.resize(shownSizes);
+      results.largest = sizes;
+      Progress quiet(false);
+      std::string where = "rank 0";
+      status = writeResults(
+          options, numbers, labels, quiet, results,
+          [&](std::int32_t v) {
+            return componentOfRoot[static_cast<std::size_t>(
+                forest.root[static_cast<std::size_t>(v)])];
+          },
+          where);
+    } catch (const std::bad_alloc &) {
+      report({"rank 0", "not enough memory"});
+      status = 1;
+    }
+  }
+  MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  MPI_Init(&argc, &argv);
+  Job job;
+  MPI_Comm_rank(MPI_COMM_WORLD, &job.rank);
+  MPI_Comm_size(MPI_COMM_WORLD, &job.ranks);
+  Options options;
+  std::string wrong = readOptions(argc, argv, options);
+  if (wrong.empty() && std::count(options.inputs.begin(), options.inputs.end(), "-") > 0)
+    wrong = "- (standard input) cannot be shared among ranks; give files";
+  int status = 0;
+  if (!wrong.empty()) {
+    if (job.rank == 0)
+      std::cerr << "label_edges: " << wrong << "\n" << kUsage << std::endl;
+    status = 2;
+  } else if (options.action != Options::Action::label) {
+    if (job.rank == 0)
+      status = writeOut(options.action == Options::Action::help
+                            ? std::string(kUsage) + "\n\n" + kHelp
+                            : std::string("label_edges " LABEL_EDGES_VERSION "\n"));
+    MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  } else if (options.syntax.names) {
+    status = labelAcrossRanks<NameNumbers>(job, options);
+  } else {
+    status = labelAcrossRanks<IdNumbers>(job, options);
+  }
+  MPI_Finalize();
+  return status;
+}
