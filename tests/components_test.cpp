@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 
 namespace {
 
@@ -21,8 +21,8 @@ TEST_P(Labellings, NumberEachVertexByItsSearch) {
   Graph g(c.n);
   addCells(g, c.ops);
   const std::string cellsBefore = adjacencyReport(g);
-  std::optional<ConnectedComponent> labelled;
-  EXPECT_EQ(outputOf([&] { labelled.emplace(&g, false); }), "")
+  std::unique_ptr<ConnectedComponent> labelled;
+  EXPECT_EQ(outputOf([&] { labelled = std::make_unique<ConnectedComponent>(&g, false); }), "")
       << "labelling without tracing writes nothing";
   const ConnectedComponent &cc = *labelled;
   ASSERT_TRUE(sameLabels(c.compIds, labelsOf(cc, c.n)));

@@ -36,6 +36,19 @@ extern char **environ;
 
 namespace {
 
+// Whether this build, and so label_edges', runs under AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // A folder of its own for each test, removed afterwards.
 class Scratch {
 public:
@@ -869,13 +882,8 @@ TEST(LabelEdges, ProgressShowsOnATerminalForALargeInputOnly) {
 }
 
 TEST(LabelEdges, RunningOutOfMemoryFailsLeavingEverythingAsItWas) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#endif
-#endif
+  if (kUnderAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
   Scratch scratch;
   std::string edges;
   for (int i = 0; i < 1 << 21; ++i)
@@ -981,8 +989,12 @@ TEST_P(Pieces, GiveWhatTheInMemoryRunGives) {
       setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
       setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
     }
-    program = {MPIEXEC,        "--quiet", "--oversubscribe", "-np", std::to_string(way.ranks),
-               LABEL_EDGES_MPI};
+    program = {MPIEXEC, "--quiet", "--oversubscribe", "-np", std::to_string(way.ranks)};
+    // Open MPI never frees some of its own blocks, among them those of plugins it unloads,
+    // which LeakSanitizer cannot tell apart; memory errors are still caught.
+    if (kUnderAddressSanitizer)
+      program.insert(program.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
+    program.push_back(LABEL_EDGES_MPI);
 #else
     GTEST_SKIP() << "label_edges_mpi is not built: MPI was not found";
 #endif
@@ -1040,7 +1052,10 @@ TEST(LabelEdges, PiecesStayWithinTheirBudget) {
   const Ran run = runLabelEdges({"--memory", "32M", file});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, summary(20'000, 3'000'000, 1, " 20000"));
-  EXPECT_LE(run.peakKiB, (32 + 64) << 10);
+  // AddressSanitizer's shadow and quarantine hold more than the program asks for.
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LE(run.peakKiB, (32 + 64) << 10);
+  }
 }
 
 TEST(LabelEdges, ABudgetTooSmallForTheVerticesSaysWhatWouldDo) {

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -101,10 +100,10 @@ TEST_P(Searching, LabelsAsOverTheGraphsOwnLists) {
   const Search &c = GetParam();
   const std::unique_ptr<Graph> made = c.make();
   Graph &g = *made;
-  std::optional<ConnectedComponent> labelled, plain;
+  std::unique_ptr<ConnectedComponent> labelled, plain;
   EXPECT_EQ(outputOf([&] {
-              labelled.emplace(&g, false);
-              plain.emplace(&g, false, Graph::Lookahead::off);
+              labelled = std::make_unique<ConnectedComponent>(&g, false);
+              plain = std::make_unique<ConnectedComponent>(&g, false, Graph::Lookahead::off);
             }),
             "");
   ConnectedComponent &withIt = *labelled;

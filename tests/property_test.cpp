@@ -3,7 +3,7 @@
 #include "test_support.hpp"
 
 #include <deque>
-#include <optional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -86,10 +86,10 @@ testing::AssertionResult labelledAsTheReference(std::uint32_t seed) {
     addCells(*built, ops);
   }
   Graph &g = *built;
-  std::optional<ConnectedComponent> cc, overTheGraphsOwnLists;
+  std::unique_ptr<ConnectedComponent> cc, overTheGraphsOwnLists;
   const std::string written = outputOf([&] {
-    cc.emplace(&g, false);
-    overTheGraphsOwnLists.emplace(&g, false, Graph::Lookahead::off);
+    cc = std::make_unique<ConnectedComponent>(&g, false);
+    overTheGraphsOwnLists = std::make_unique<ConnectedComponent>(&g, false, Graph::Lookahead::off);
   });
   if (!written.empty())
     return testing::AssertionFailure() << "labelling wrote " << firstLineOf(written);
