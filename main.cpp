@@ -576,10 +576,11 @@ public:
     // labelling needs is had before the copy, which may do without.
     std::unique_ptr<bool[]> visited(new bool[static_cast<std::size_t>(N)]);
     std::unique_ptr<std::int32_t[]> ids(new std::int32_t[static_cast<std::size_t>(N)]);
+    const auto stack = newSearchStack();
     wasVisited = visited.get();
     compId = ids.get();
     init();
-    labelEveryVertex(debug, lookahead);
+    labelEveryVertex(debug, lookahead, stack.get());
     visited.release();
     ids.release();
   }
@@ -706,10 +707,14 @@ private:
     static Cursor &cursorIn(Level &level) { return level.cell; }
   };
 
+  // A search's stack: N levels, enough for any search of at most N vertices.
+  std::unique_ptr<Level[]> newSearchStack() const {
+    return std::unique_ptr<Level[]>(new Level[static_cast<std::size_t>(N)]);
+  }
+
   // The search from vid over g's own lists, on a stack of its own.
   void searchOwnLists(const Graph &g, std::int32_t vid) {
-    const std::unique_ptr<Level[]> stack(new Level[static_cast<std::size_t>(N)]);
-    search(GraphLists{&g}, vid, stack.get());
+    search(GraphLists{&g}, vid, newSearchStack().get());
   }
 
   // Searches from every vertex not yet reached, in increasing order, one component each, over
@@ -1069,18 +1074,17 @@ private:
   };
 
   // Searches from every root over a copy of the lists where look-ahead is on, the lists lie
-  // scattered and the copy can be had, and over the graph's own lists otherwise. The stack is
+  // scattered and the copy can be had, and over the graph's own lists otherwise, on `stack`,
   // had before the copy, which may do without.
-  void labelEveryVertex(bool debug, Graph::Lookahead lookahead) {
-    const std::unique_ptr<Level[]> stack(new Level[static_cast<std::size_t>(N)]);
+  void labelEveryVertex(bool debug, Graph::Lookahead lookahead, Level *stack) {
     if (lookahead == Graph::Lookahead::on && N > 0 && graph->cellsLieScattered()) {
       const ListCopy copy(*graph, N);
       if (copy.made()) {
-        searchFromEveryRoot(copy, stack.get(), debug);
+        searchFromEveryRoot(copy, stack, debug);
         return;
       }
     }
-    searchFromEveryRoot(GraphLists{graph}, stack.get(), debug);
+    searchFromEveryRoot(GraphLists{graph}, stack, debug);
   }
 };
 
