@@ -169,15 +169,28 @@ private:
 // the top bits of a key's hash; each holds a vertex number, or -1 when free.
 class Slots {
 public:
-  std::size_t first(std::uint64_t hash) const { return std::size_t(hash >> (64 - bits)); }
-  std::size_t after(std::size_t slot) const { return (slot + 1) & (numbers.size() - 1); }
+  Slots() {
+    grow(0, [](std::size_t) { return std::uint64_t{0}; });
+  }
+
+  // The slot, probing from the one of `hash`, that holds a number `same` accepts, or else the
+  // first free one.
+  template <class Same> std::size_t probe(std::uint64_t hash, Same same) const {
+    std::size_t slot = std::size_t(hash >> (64 - bits));
+    while (numbers[slot] >= 0 && !same(numbers[slot]))
+      slot = (slot + 1) & (numbers.size() - 1);
+    return slot;
+  }
   std::int32_t &operator[](std::size_t slot) { return numbers[slot]; }
   // Whether one more key would pass half; then grow() before adding it.
   bool full(std::size_t keys) const { return 2 * (keys + 1) > numbers.size(); }
-  // Twice as many slots, all free; the keys are added again by the caller.
-  void grow() {
+  // Twice as many slots, holding again the numbers 0 to count - 1, number n by hashOf(n).
+  template <class HashOf> void grow(std::size_t count, HashOf hashOf) {
     bits = numbers.empty() ? 10 : bits + 1;
     numbers.assign(std::size_t{1} << bits, -1);
+    for (std::size_t number = 0; number < count; ++number)
+      numbers[probe(hashOf(number), [](std::int32_t) { return false; })] =
+          static_cast<std::int32_t>(number);
   }
   void release() {
     std::vector<std::int32_t>().swap(numbers);
@@ -193,23 +206,21 @@ private:
 // Vertex numbers of ids of any size, in order of first appearance.
 class IdTable {
 public:
-  explicit IdTable(RandomWords &random) : hash(random) { slots.grow(); }
+  explicit IdTable(RandomWords &random) : hash(random) {}
 
   // The number of `id`, the next one when it is new; -1 when it is new and there are
   // INT32_MAX vertices already.
   std::int32_t numberOf(std::uint64_t id) {
     const std::uint64_t h = hash(id);
-    std::size_t slot = slots.first(h);
-    for (; slots[slot] >= 0; slot = slots.after(slot))
-      if (ids[static_cast<std::size_t>(slots[slot])] == id)
-        return slots[slot];
+    const auto sameId = [this, id](std::int32_t n) { return ids[std::size_t(n)] == id; };
+    std::size_t slot = slots.probe(h, sameId);
+    if (slots[slot] >= 0)
+      return slots[slot];
     if (ids.size() == std::size_t{INT32_MAX})
       return -1;
     if (slots.full(ids.size())) {
-      grow();
-      slot = slots.first(h);
-      while (slots[slot] >= 0)
-        slot = slots.after(slot);
+      slots.grow(ids.size(), [this](std::size_t n) { return hash(ids[n]); });
+      slot = slots.probe(h, sameId);
     }
     slots[slot] = static_cast<std::int32_t>(ids.size());
     ids.push_back(id);
@@ -236,16 +247,6 @@ private:
   TabulationHash hash;
   Slots slots;
   std::vector<std::uint64_t> ids;
-
-  void grow() {
-    slots.grow();
-    for (std::size_t number = 0; number < ids.size(); ++number) {
-      std::size_t slot = slots.first(hash(ids[number]));
-      while (slots[slot] >= 0)
-        slot = slots.after(slot);
-      slots[slot] = static_cast<std::int32_t>(number);
-    }
-  }
 };
 
 // Numbers ids in the order they first appear: through a table indexed by id while every id
@@ -406,7 +407,7 @@ private:
 // Vertex numbers of names, in order of first appearance; the names are kept once each.
 class NameNumbers {
 public:
-  explicit NameNumbers(RandomWords &random) : nameHash(random), slotHash(random) { slots.grow(); }
+  explicit NameNumbers(RandomWords &random) : nameHash(random), slotHash(random) {}
 
   void knowText(std::uint64_t) {}
 
@@ -415,17 +416,17 @@ public:
   std::int32_t numberOf(std::string_view name) {
     const std::uint64_t value = nameHash(name);
     const std::uint64_t h = slotHash(value);
-    std::size_t slot = slots.first(h);
-    for (; slots[slot] >= 0; slot = slots.after(slot))
-      if (values[static_cast<std::size_t>(slots[slot])] == value && nameOf(slots[slot]) == name)
-        return slots[slot];
+    const auto sameName = [this, value, name](std::int32_t n) {
+      return values[std::size_t(n)] == value && nameOf(n) == name;
+    };
+    std::size_t slot = slots.probe(h, sameName);
+    if (slots[slot] >= 0)
+      return slots[slot];
     if (values.size() == std::size_t{INT32_MAX})
       return -1;
     if (slots.full(values.size())) {
-      grow();
-      slot = slots.first(h);
-      while (slots[slot] >= 0)
-        slot = slots.after(slot);
+      slots.grow(values.size(), [this](std::size_t n) { return slotHash(values[n]); });
+      slot = slots.probe(h, sameName);
     }
     slots[slot] = static_cast<std::int32_t>(values.size());
     nameBytes.insert(nameBytes.end(), name.begin(), name.end());
@@ -486,16 +487,6 @@ private:
     const auto n = static_cast<std::size_t>(number);
     const std::size_t begin = n == 0 ? 0 : ends[n - 1];
     return {nameBytes.data() + begin, ends[n] - begin};
-  }
-
-  void grow() {
-    slots.grow();
-    for (std::size_t number = 0; number < values.size(); ++number) {
-      std::size_t slot = slots.first(slotHash(values[number]));
-      while (slots[slot] >= 0)
-        slot = slots.after(slot);
-      slots[slot] = static_cast<std::int32_t>(number);
-    }
   }
 };
 

@@ -8,7 +8,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,7 +82,6 @@ std::string readFile(const std::string &path) {
 struct Ran {
   int status = -1; // the exit status, or 128 + the signal that ended it
   std::string out, err;
-  long peakKiB = 0; // the most memory it held resident
 };
 
 // How label_edges is run: its standard input and, when not a file of the test's own, its
@@ -129,13 +127,10 @@ pid_t startLabelEdges(const std::vector<std::string> &args, const std::string &i
 }
 
 // The exit status of `child`, or 128 + the signal that ended it; -1 when it cannot be had.
-int statusOf(pid_t child, long *peakKiB = nullptr) {
+int statusOf(pid_t child) {
   int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child)
+  if (child < 0 || waitpid(child, &status, 0) != child)
     return -1;
-  if (peakKiB != nullptr)
-    *peakKiB = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -147,7 +142,7 @@ Ran runLabelEdges(const std::vector<std::string> &args, const Streams &streams =
   const std::string out = streams.out.empty() ? streamFiles.path("stdout") : streams.out;
   const std::string err = streamFiles.path("stderr");
   Ran run;
-  run.status = statusOf(startLabelEdges(args, streams.in, out, err, program), &run.peakKiB);
+  run.status = statusOf(startLabelEdges(args, streams.in, out, err, program));
   if (streams.out.empty())
     run.out = readFile(out);
   run.err = readFile(err);
@@ -1049,12 +1044,14 @@ TEST(LabelEdges, PiecesStayWithinTheirBudget) {
   for (int i = 0; i < 3'000'000; ++i)
     text += std::to_string(rng() % 20'000) + " " + std::to_string(rng() % 20'000) + "\n";
   const std::string file = scratch.write("edges.txt", text);
-  const Ran run = runLabelEdges({"--memory", "32M", file});
+  const std::string figure = scratch.path("peak");
+  const Ran run = runLabelEdges({"--memory", "32M", file}, {}, {PEAK_MEMORY, figure, LABEL_EDGES});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, summary(20'000, 3'000'000, 1, " 20000"));
+  const long peakKiB = std::stol(readFile(figure));
   // AddressSanitizer's shadow and quarantine hold more than the program asks for.
   if (!kUnderAddressSanitizer) {
-    EXPECT_LE(run.peakKiB, (32 + 64) << 10);
+    EXPECT_LE(peakKiB, (32 + 64) << 10);
   }
 }
 
