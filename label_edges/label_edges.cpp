@@ -2,13 +2,14 @@
 // classes of main.cpp, and prints a summary of four lines; --labels OUT also writes every
 // vertex's component to OUT.
 //
-//   label_edges [--labels OUT] [--names] [--delimiter C] [--header] FILE...
+//   label_edges [--labels OUT] [--names] [--delimiter C] [--header] [--memory SIZE] FILE...
 //
 // One edge a line: two ids, whole numbers from 0 to 2^63-1 (or, with --names, two names), apart
 // by spaces or tabs, or by the byte C; further fields are ignored. Blank lines and lines
 // starting with '#' or '%' are skipped; "\n", "\r\n" and a lone "\r" end a line. The files are
 // read as one list, plain or gzip- or zstd-compressed, in pieces. The vertices are the ids that
-// occur, numbered in the order they first appear; self-loops and repeated edges are kept.
+// occur, numbered in the order they first appear; self-loops and repeated edges are kept. With
+// --memory the edges are labelled in pieces too, within SIZE bytes.
 #include "main.cpp"
 
 #include <fcntl.h>
@@ -95,6 +96,7 @@ public:
   void reading(std::uint64_t done, std::uint64_t total) {
     if (!onTerminal || std::max(done, total) < kLargeInput)
       return;
+    large = true;
     shown = true;
     std::cerr << "\r\033[Klabel_edges: reading, " << (done >> 20);
     if (total > 0)
@@ -102,8 +104,10 @@ public:
     std::cerr << " MiB" << std::flush;
   }
   void phase(const char *what) {
-    if (shown)
-      std::cerr << "\r\033[Klabel_edges: " << what << std::flush;
+    if (!large)
+      return;
+    shown = true;
+    std::cerr << "\r\033[Klabel_edges: " << what << std::flush;
   }
   void clear() {
     if (shown)
@@ -116,7 +120,8 @@ public:
 
 private:
   const bool onTerminal;
-  bool shown = false;
+  bool large = false; // the input is, and its progress shows
+  bool shown = false; // the line holds progress now
 };
 
 // Random words for the tables' hashes, drawn anew each run, so that no input can be chosen
