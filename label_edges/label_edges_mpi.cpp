@@ -233,9 +233,10 @@ template <class Numbers> std::string bytesOf(const Numbers &numbers, const Fores
   return bytes;
 }
 
-// Joins the forest in `bytes` to `forest`, numbering its vertices with `numbers`: both
-// forests' trees, as edges, make a Graph whose components are the trees joined. What is wrong,
-// or "".
+// Joins the forest in `bytes` to `forest`, numbering its vertices with `numbers`. The other
+// forest's trees, as edges from each vertex to its root, join roots of this one's: as in a
+// piece, each end stands for its tree's root, so that the Graph has a vertex for each tree
+// the edges touch, and its components are the trees joined. What is wrong, or "".
 template <class Numbers>
 std::string mergeForest(const std::string &bytes, Numbers &numbers, Forest &forest) {
   std::size_t at = 0;
@@ -260,29 +261,49 @@ std::string mergeForest(const std::string &bytes, Numbers &numbers, Forest &fore
     if (number < 0)
       return "more than " + std::to_string(INT32_MAX) + " vertices";
   }
-  std::vector<std::int32_t> pairs;
   for (auto v = static_cast<std::int32_t>(forest.root.size()); v < numbers.vertices(); ++v) {
     forest.root.push_back(v);
     forest.firstSeen.push_back(UINT64_MAX);
   }
-  for (std::size_t v = 0; v < forest.root.size(); ++v)
-    if (forest.root[v] != static_cast<std::int32_t>(v))
-      pairs.insert(pairs.end(), {static_cast<std::int32_t>(v), forest.root[v]});
-  std::vector<std::int32_t> theirRoot(local.size());
-  for (std::size_t i = 0; i < local.size(); ++i) {
+  // Each of the other forest's edges, between the roots of this forest's trees it joins.
+  std::vector<std::int32_t> vertexOfRoot(forest.root.size(), -1), rootOfVertex, pairs;
+  const auto vertexOf = [&](std::int32_t v) {
+    const std::int32_t root = forest.root[static_cast<std::size_t>(v)];
+    std::int32_t &vertex = vertexOfRoot[static_cast<std::size_t>(root)];
+    if (vertex < 0) {
+      vertex = static_cast<std::int32_t>(rootOfVertex.size());
+      rootOfVertex.push_back(root);
+    }
+    return vertex;
+  };
+  for (const std::int32_t v : local) {
     std::uint64_t seen = 0;
+    std::int32_t theirRoot = 0;
     get(seen);
-    get(theirRoot[i]);
-    std::uint64_t &ours = forest.firstSeen[static_cast<std::size_t>(local[i])];
+    get(theirRoot);
+    std::uint64_t &ours = forest.firstSeen[static_cast<std::size_t>(v)];
     ours = std::min(ours, seen);
+    const std::int32_t from = vertexOf(v),
+                       to = vertexOf(local[static_cast<std::size_t>(theirRoot)]);
+    if (from != to)
+      pairs.insert(pairs.end(), {from, to});
   }
-  for (std::size_t i = 0; i < local.size(); ++i)
-    if (theirRoot[i] != static_cast<std::int32_t>(i))
-      pairs.insert(pairs.end(), {local[i], local[static_cast<std::size_t>(theirRoot[i])]});
-  Graph joined(numbers.vertices(), static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
-  std::vector<std::int32_t>().swap(pairs);
-  const ConnectedComponent cc(&joined, false);
-  forest.root = rootsOf(cc, numbers.vertices());
+  std::vector<std::int32_t> joinedRoot(rootOfVertex.size());
+  {
+    Graph joined(static_cast<std::int32_t>(rootOfVertex.size()),
+                 static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
+    std::vector<std::int32_t>().swap(pairs);
+    const ConnectedComponent cc(&joined, false);
+    const std::vector<std::int32_t> first =
+        rootsOf(cc, static_cast<std::int32_t>(rootOfVertex.size()));
+    for (std::size_t vertex = 0; vertex < rootOfVertex.size(); ++vertex)
+      joinedRoot[vertex] = rootOfVertex[static_cast<std::size_t>(first[vertex])];
+  }
+  for (std::int32_t &root : forest.root) {
+    const std::int32_t vertex = vertexOfRoot[static_cast<std::size_t>(root)];
+    if (vertex >= 0)
+      root = joinedRoot[static_cast<std::size_t>(vertex)];
+  }
   return "";
 }
 
