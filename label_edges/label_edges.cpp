@@ -1095,6 +1095,21 @@ private:
   }
 };
 
+// The sizes of the largest of `components` components, up to ten, largest first, where
+// componentOf(v) is the component of each of `vertices` vertices.
+template <class ComponentOf>
+std::vector<std::int64_t> largestSizes(std::int32_t components, std::int32_t vertices,
+                                       ComponentOf componentOf) {
+  std::vector<std::int64_t> sizes(static_cast<std::size_t>(components));
+  for (std::int32_t v = 0; v < vertices; ++v)
+    ++sizes[static_cast<std::size_t>(componentOf(v))];
+  const std::size_t shownSizes = std::min<std::size_t>(10, sizes.size());
+  std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shownSizes),
+                    sizes.end(), std::greater<>());
+  sizes.resize(shownSizes);
+  return sizes;
+}
+
 // A size in bytes as --memory takes it, rounded up to whole MiB: "37M".
 std::string mebibytes(std::uint64_t bytes) {
   return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + "M";
@@ -1161,14 +1176,8 @@ public:
   }
   // The sizes of the largest components, up to ten, largest first.
   std::vector<std::int64_t> largest() const {
-    std::vector<std::int64_t> sizes(static_cast<std::size_t>(components));
-    for (std::size_t v = 0; v < parent.size(); ++v)
-      ++sizes[static_cast<std::size_t>(componentOf(static_cast<std::int32_t>(v)))];
-    const std::size_t shownSizes = std::min<std::size_t>(10, sizes.size());
-    std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shownSizes),
-                      sizes.end(), std::greater<>());
-    sizes.resize(shownSizes);
-    return sizes;
+    return largestSizes(components, static_cast<std::int32_t>(parent.size()),
+                        [this](std::int32_t v) { return componentOf(v); });
   }
 
 private:
@@ -1637,18 +1646,6 @@ std::string readOptions(int argc, char **argv, Options &options) {
   return "";
 }
 
-// The sizes of the largest components, up to ten, largest first.
-std::vector<std::int64_t> largestSizes(const ConnectedComponent &cc, std::int32_t vertices) {
-  std::vector<std::int64_t> sizes(static_cast<std::size_t>(cc.getComponentCount()));
-  for (std::int32_t v = 0; v < vertices; ++v)
-    ++sizes[static_cast<std::size_t>(cc.getComponentId(v, false))];
-  const std::size_t shownSizes = std::min<std::size_t>(10, sizes.size());
-  std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shownSizes),
-                    sizes.end(), std::greater<>());
-  sizes.resize(shownSizes);
-  return sizes;
-}
-
 // What the inputs are, looked at before any is read: the files among them, for telling OUT
 // apart from them, and the bytes of those that are regular files.
 struct InputsAtStart {
@@ -1807,7 +1804,8 @@ template <class Numbers> int label(const Options &options, std::string &where) {
   progress.phase("labelling");
   const ConnectedComponent cc(&graph, false);
   results.components = cc.getComponentCount();
-  results.largest = largestSizes(cc, results.vertices);
+  results.largest = largestSizes(cc.getComponentCount(), results.vertices,
+                                 [&cc](std::int32_t v) { return cc.getComponentId(v, false); });
   // All that is written is had while the graph lives: a block asked for after its cells are
   // freed would have the allocator merge every one of them first.
   const int status = writeResults(

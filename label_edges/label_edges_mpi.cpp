@@ -457,32 +457,21 @@ template <class Numbers> int labelAcrossRanks(const Job &job, const Options &opt
       });
       std::vector<std::int32_t> componentOfRoot(forest.root.size(), -1);
       Results results;
-      std::vector<std::int64_t> sizes;
       for (const std::int32_t v : order) {
         std::int32_t &number =
             componentOfRoot[static_cast<std::size_t>(forest.root[static_cast<std::size_t>(v)])];
-        if (number < 0) {
+        if (number < 0)
           number = results.components++;
-          sizes.push_back(0);
-        }
-        ++sizes[static_cast<std::size_t>(number)];
       }
+      const auto componentOf = [&](std::int32_t v) {
+        return componentOfRoot[static_cast<std::size_t>(forest.root[static_cast<std::size_t>(v)])];
+      };
       results.vertices = numbers.vertices();
       results.edges = edgesInAll;
-      const std::size_t shownSizes = std::min<std::size_t>(10, sizes.size());
-      std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shownSizes),
-                        sizes.end(), std::greater<>());
-      sizes.resize(shownSizes);
-      results.largest = sizes;
+      results.largest = largestSizes(results.components, results.vertices, componentOf);
       Progress quiet(false);
       std::string where = "rank 0";
-      status = writeResults(
-          options, numbers, labels, quiet, results,
-          [&](std::int32_t v) {
-            return componentOfRoot[static_cast<std::size_t>(
-                forest.root[static_cast<std::size_t>(v)])];
-          },
-          where);
+      status = writeResults(options, numbers, labels, quiet, results, componentOf, where);
     } catch (const std::bad_alloc &) {
       report({"rank 0", "not enough memory"});
       status = 1;
