@@ -186,9 +186,23 @@ public:
       slot = (slot + 1) & (numbers.size() - 1);
     return slot;
   }
-  std::int32_t &operator[](std::size_t slot) { return numbers[slot]; }
-  // Whether one more key would pass half; then grow() before adding it.
-  bool full(std::size_t keys) const { return 2 * (keys + 1) > numbers.size(); }
+  // The number of the key whose hash is `hash`, found by same(number), among the `count`
+  // numbered; when there is none, the key is given the number `count`, and isNew is set,
+  // unless there are INT32_MAX numbers already: then -1. hashOf(n) is number n's hash.
+  template <class Same, class HashOf>
+  std::int32_t numberOf(std::uint64_t hash, std::size_t count, Same same, HashOf hashOf,
+                        bool &isNew) {
+    std::size_t slot = probe(hash, same);
+    isNew = numbers[slot] < 0 && count < std::size_t{INT32_MAX};
+    if (!isNew)
+      return numbers[slot];
+    if (2 * (count + 1) > numbers.size()) { // more than half full with one more
+      grow(count, hashOf);
+      slot = probe(hash, same);
+    }
+    numbers[slot] = static_cast<std::int32_t>(count);
+    return numbers[slot];
+  }
   // Twice as many slots, holding again the numbers 0 to count - 1, number n by hashOf(n).
   template <class HashOf> void grow(std::size_t count, HashOf hashOf) {
     bits = numbers.empty() ? 10 : bits + 1;
@@ -216,20 +230,13 @@ public:
   // The number of `id`, the next one when it is new; -1 when it is new and there are
   // INT32_MAX vertices already.
   std::int32_t numberOf(std::uint64_t id) {
-    const std::uint64_t h = hash(id);
-    const auto sameId = [this, id](std::int32_t n) { return ids[std::size_t(n)] == id; };
-    std::size_t slot = slots.probe(h, sameId);
-    if (slots[slot] >= 0)
-      return slots[slot];
-    if (ids.size() == std::size_t{INT32_MAX})
-      return -1;
-    if (slots.full(ids.size())) {
-      slots.grow(ids.size(), [this](std::size_t n) { return hash(ids[n]); });
-      slot = slots.probe(h, sameId);
-    }
-    slots[slot] = static_cast<std::int32_t>(ids.size());
-    ids.push_back(id);
-    return slots[slot];
+    bool isNew = false;
+    const std::int32_t number = slots.numberOf(
+        hash(id), ids.size(), [this, id](std::int32_t n) { return ids[std::size_t(n)] == id; },
+        [this](std::size_t n) { return hash(ids[n]); }, isNew);
+    if (isNew)
+      ids.push_back(id);
+    return number;
   }
 
   // The ids, by number.
@@ -420,24 +427,19 @@ public:
   // there are INT32_MAX vertices already.
   std::int32_t numberOf(std::string_view name) {
     const std::uint64_t value = nameHash(name);
-    const std::uint64_t h = slotHash(value);
-    const auto sameName = [this, value, name](std::int32_t n) {
-      return values[std::size_t(n)] == value && nameOf(n) == name;
-    };
-    std::size_t slot = slots.probe(h, sameName);
-    if (slots[slot] >= 0)
-      return slots[slot];
-    if (values.size() == std::size_t{INT32_MAX})
-      return -1;
-    if (slots.full(values.size())) {
-      slots.grow(values.size(), [this](std::size_t n) { return slotHash(values[n]); });
-      slot = slots.probe(h, sameName);
+    bool isNew = false;
+    const std::int32_t number = slots.numberOf(
+        slotHash(value), values.size(),
+        [this, value, name](std::int32_t n) {
+          return values[std::size_t(n)] == value && nameOf(n) == name;
+        },
+        [this](std::size_t n) { return slotHash(values[n]); }, isNew);
+    if (isNew) {
+      nameBytes.insert(nameBytes.end(), name.begin(), name.end());
+      ends.push_back(nameBytes.size());
+      values.push_back(value);
     }
-    slots[slot] = static_cast<std::int32_t>(values.size());
-    nameBytes.insert(nameBytes.end(), name.begin(), name.end());
-    ends.push_back(nameBytes.size());
-    values.push_back(value);
-    return slots[slot];
+    return number;
   }
 
   std::int32_t vertices() const { return static_cast<std::int32_t>(ends.size()); }
