@@ -1,8 +1,9 @@
 // Writes a large random edge list to standard output, as text, for label_edges to read from a
 // pipe: EDGES lines "v w", each joining two vertices drawn at random from the same one of
-// CLASSES classes (the ids equal modulo CLASSES), among VERTICES. With some tens of edges a
-// vertex, the graph has exactly CLASSES components and every vertex occurs, which the
-// labelling's summary is checked against.
+// CLASSES classes (the ids equal modulo CLASSES), CLASSES * (VERTICES / CLASSES) vertices in
+// all. With some tens of edges a vertex, the graph has exactly CLASSES components of
+// VERTICES / CLASSES vertices each and every vertex occurs, which the labelling's summary is
+// checked against.
 //
 //   generate_edges VERTICES EDGES CLASSES [SEED]
 
