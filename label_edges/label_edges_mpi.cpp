@@ -197,17 +197,26 @@ private:
   std::uint64_t occurrence = 0;
 };
 
-// Each vertex's root: the lowest-numbered vertex of its component in `cc`.
-std::vector<std::int32_t> rootsOf(const ConnectedComponent &cc, std::int32_t vertices) {
-  std::vector<std::int32_t> rootOfComponent(static_cast<std::size_t>(cc.getComponentCount()), -1);
+// Each vertex's root: the lowest-numbered vertex of its component, of `components`, where
+// componentOf(v) is the component of each of `vertices` vertices.
+template <class ComponentOf>
+std::vector<std::int32_t> rootsOf(std::int32_t components, std::int32_t vertices,
+                                  ComponentOf componentOf) {
+  std::vector<std::int32_t> rootOfComponent(static_cast<std::size_t>(components), -1);
   std::vector<std::int32_t> root(static_cast<std::size_t>(vertices));
   for (std::int32_t v = 0; v < vertices; ++v) {
-    std::int32_t &first = rootOfComponent[static_cast<std::size_t>(cc.getComponentId(v, false))];
+    std::int32_t &first = rootOfComponent[static_cast<std::size_t>(componentOf(v))];
     if (first < 0)
       first = v;
     root[static_cast<std::size_t>(v)] = first;
   }
   return root;
+}
+
+// The same, for the labelling `cc`.
+std::vector<std::int32_t> rootsOf(const ConnectedComponent &cc, std::int32_t vertices) {
+  return rootsOf(cc.getComponentCount(), vertices,
+                 [&cc](std::int32_t v) { return cc.getComponentId(v, false); });
 }
 
 // A forest as bytes: its vertices' count, their keys (ids, or names with their lengths), where
@@ -397,14 +406,8 @@ template <class Numbers> int labelAcrossRanks(const Job &job, const Options &opt
             Failure{options.inputs.empty() ? "" : Options::nameOf(options.inputs.back()), why};
       } else {
         edgeCount = pieces->edgeCount();
-        std::vector<std::int32_t> rootOfComponent(
-            static_cast<std::size_t>(pieces->componentCount()), -1);
-        for (std::int32_t v = 0; v < numbers.vertices(); ++v) {
-          std::int32_t &first = rootOfComponent[static_cast<std::size_t>(pieces->componentOf(v))];
-          if (first < 0)
-            first = v;
-          forest.root.push_back(first);
-        }
+        forest.root = rootsOf(pieces->componentCount(), numbers.vertices(),
+                              [&pieces](std::int32_t v) { return pieces->componentOf(v); });
       }
     } else if (!failure) {
       firstSeen.see(edges.pairs);
