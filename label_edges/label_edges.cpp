@@ -497,6 +497,14 @@ private:
   }
 };
 
+// Whether a file's first `had` bytes, `magic`, begin gzip or zstd data.
+bool isGzip(const unsigned char *magic, std::size_t had) {
+  return had >= 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+}
+bool isZstd(const unsigned char *magic, std::size_t had) {
+  return had >= 4 && magic[0] == 0x28 && magic[1] == 0xb5 && magic[2] == 0x2f && magic[3] == 0xfd;
+}
+
 // One input's text, read from its current offset in pieces with plain reads, and
 // decompressed where its first bytes say it is gzip or zstd.
 class InputFile {
@@ -628,13 +636,12 @@ private:
     }
     pending.assign(magic, magic + had);
     rawEnd = had < sizeof magic;
-    if (had >= 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
+    if (isGzip(magic, had)) {
       // 15 + 16: a window of up to 32 KiB, and a gzip header and trailer.
       if (inflateInit2(&gzip, 15 + 16) != Z_OK)
         throw std::bad_alloc();
       format = Format::gzip;
-    } else if (had == 4 && magic[0] == 0x28 && magic[1] == 0xb5 && magic[2] == 0x2f &&
-               magic[3] == 0xfd) {
+    } else if (isZstd(magic, had)) {
 #ifdef LABEL_EDGES_ZSTD
       zstd = ZSTD_createDStream();
       if (zstd == nullptr)
@@ -1125,19 +1132,31 @@ std::string mebibytes(std::uint64_t bytes) {
 // trees. The numbering of vertices, and so of components, is the in-memory run's.
 template <class Numbers> class PieceLabelling {
 public:
-  PieceLabelling(std::uint64_t budgetBytes, Numbers &vertexNumbers, Edges &read)
+  // Labels what `reader` reads into `read` within `budgetBytes`: the reader looks at the budget
+  // through checkpoint(). It must not outlive this object.
+  PieceLabelling(std::uint64_t budgetBytes, Numbers &vertexNumbers, Edges &read,
+                 EdgeReader<Numbers> &reader)
       : budget(budgetBytes), numbers(vertexNumbers), edges(read) {
     // The table by id may take a sixteenth of the budget, so that its ids moving to the hashed
     // table fit too; past that, ids are hashed.
     numbers.capDense(budget / 64);
+    // Large blocks go back to the system as soon as they are freed, so that what a piece took
+    // does not stay resident.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    reader.limitEdges(kLookEvery, [this](std::int64_t &limit) { return checkpoint(limit); });
   }
+  PieceLabelling(const PieceLabelling &) = delete;
+  PieceLabelling &operator=(const PieceLabelling &) = delete;
 
-  // The least budget that labels anything: the numbers and forest of a few vertices, and a
-  // piece of kLeastPiece edges.
-  static std::uint64_t leastBudget() { return kLeastPiece * kBytesAPieceEdge + (1u << 20); }
-
-  // The edges to read before the first look at the budget.
-  static std::int64_t firstLimit() { return kLookEvery; }
+  // What is wrong with a budget too small to label anything, the numbers and forest of a few
+  // vertices and a piece of kLeastPiece edges, known before any input is read.
+  static std::optional<Failure> refusal(std::uint64_t budgetBytes) {
+    const std::uint64_t least = kLeastPiece * kBytesAPieceEdge + (1u << 20);
+    if (budgetBytes >= least)
+      return std::nullopt;
+    return Failure{"--memory " + mebibytes(budgetBytes),
+                   "too small; give at least " + mebibytes(least)};
+  }
 
   // Looks at the budget with `edges` at `limit`: labels the piece read so far when the next
   // edges would pass the budget, and moves `limit` on. What is wrong when the vertices alone
@@ -1667,6 +1686,13 @@ struct InputsAtStart {
   }
 };
 
+// Reports `failure` on a line of its own, the progress cleared first; gives the exit status.
+int failAfter(Progress &progress, const Failure &failure) {
+  progress.clear();
+  report(failure);
+  return 1;
+}
+
 // What a labelling gives: the counts of the summary, and every vertex's component.
 struct Results {
   std::int32_t vertices = 0;
@@ -1681,11 +1707,7 @@ template <class Numbers, class ComponentOf>
 int writeResults(const Options &options, Numbers &numbers, std::optional<LabelsOutput> &labels,
                  Progress &progress, const Results &results, ComponentOf componentOf,
                  std::string &where) {
-  const auto fail = [&progress](const Failure &failed) {
-    progress.clear();
-    report(failed);
-    return 1;
-  };
+  const auto fail = [&progress](const Failure &failed) { return failAfter(progress, failed); };
   std::string reason;
   if (labels) {
     where = *options.labels;
@@ -1718,10 +1740,11 @@ int writeResults(const Options &options, Numbers &numbers, std::optional<LabelsO
 // Labels the inputs, numbered by Numbers, in memory or, with --memory, in pieces; `where`
 // names what is being worked on, for a message on running out of memory.
 template <class Numbers> int label(const Options &options, std::string &where) {
-  if (options.memory && *options.memory < PieceLabelling<Numbers>::leastBudget()) {
-    report({"--memory " + mebibytes(*options.memory),
-            "too small; give at least " + mebibytes(PieceLabelling<Numbers>::leastBudget())});
-    return 1;
+  if (options.memory) {
+    if (const std::optional<Failure> refused = PieceLabelling<Numbers>::refusal(*options.memory)) {
+      report(*refused);
+      return 1;
+    }
   }
   const InputsAtStart atStart(options.inputs);
   std::optional<LabelsOutput> labels;
@@ -1734,25 +1757,15 @@ template <class Numbers> int label(const Options &options, std::string &where) {
     }
   }
   Progress progress(isatty(STDERR_FILENO) == 1);
-  const auto fail = [&progress](const Failure &failed) {
-    progress.clear();
-    report(failed);
-    return 1;
-  };
+  const auto fail = [&progress](const Failure &failed) { return failAfter(progress, failed); };
 
   RandomWords random;
   Numbers numbers(random);
   Edges edges;
   EdgeReader<Numbers> reader(options.syntax, numbers, edges);
   std::optional<PieceLabelling<Numbers>> pieces;
-  if (options.memory) {
-    // Large blocks go back to the system as soon as they are freed, so that what a piece took
-    // does not stay resident.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    pieces.emplace(*options.memory, numbers, edges);
-    reader.limitEdges(PieceLabelling<Numbers>::firstLimit(),
-                      [&pieces](std::int64_t &limit) { return pieces->checkpoint(limit); });
-  }
+  if (options.memory)
+    pieces.emplace(*options.memory, numbers, edges, reader);
   {
     // Every edge takes four bytes of text at least ("0 1\n"): what the files may need is
     // reserved at once, and only the part written to takes memory. Compressed text is larger

@@ -104,7 +104,8 @@ std::uint64_t lineStartFrom(const std::string &path, std::uint64_t at, std::uint
   return start;
 }
 
-// Whether `path` is a regular file whose bytes are its text, which may be split.
+// Whether `path` is a regular file whose bytes are its text, which may be split; `size` is
+// set for any regular file.
 bool splittable(const std::string &path, std::uint64_t &size) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -114,12 +115,10 @@ bool splittable(const std::string &path, std::uint64_t &size) {
   if (fd < 0)
     return false;
   unsigned char magic[4] = {};
-  const ssize_t got = pread(fd, magic, sizeof magic, 0);
+  const auto got =
+      static_cast<std::size_t>(std::max<ssize_t>(pread(fd, magic, sizeof magic, 0), 0));
   ::close(fd);
-  const bool gzip = got >= 2 && magic[0] == 0x1f && magic[1] == 0x8b;
-  const bool zstd =
-      got == 4 && magic[0] == 0x28 && magic[1] == 0xb5 && magic[2] == 0x2f && magic[3] == 0xfd;
-  return !gzip && !zstd;
+  return !isGzip(magic, got) && !isZstd(magic, got);
 }
 
 // This rank's shares, in the inputs' order: the inputs laid end to end are cut into as many
@@ -133,9 +132,6 @@ std::vector<Share> sharesOf(const Job &job, const std::vector<std::string> &inpu
   for (std::size_t f = 0; f < inputs.size(); ++f) {
     std::uint64_t size = 0;
     canSplit[f] = splittable(inputs[f], size) && inputs.size() < std::size_t(job.ranks);
-    struct stat info {};
-    if (!canSplit[f] && ::stat(inputs[f].c_str(), &info) == 0 && S_ISREG(info.st_mode))
-      size = static_cast<std::uint64_t>(info.st_size);
     sizes[f] = size;
     offsets[f] = total;
     total += size;
@@ -343,10 +339,8 @@ std::int64_t trueLine(const Job &job, const std::vector<Share> &shares,
 template <class Numbers> int labelAcrossRanks(const Job &job, const Options &options) {
   std::optional<Failure> failure;
   std::optional<LabelsOutput> labels;
-  if (options.memory && *options.memory < PieceLabelling<Numbers>::leastBudget())
-    failure =
-        Failure{"--memory " + mebibytes(*options.memory),
-                "too small; give at least " + mebibytes(PieceLabelling<Numbers>::leastBudget())};
+  if (options.memory)
+    failure = PieceLabelling<Numbers>::refusal(*options.memory);
   if (!failure && job.rank == 0 && options.labels) {
     labels.emplace();
     Failure refused;
@@ -370,13 +364,10 @@ template <class Numbers> int labelAcrossRanks(const Job &job, const Options &opt
     EdgeReader<Numbers> reader(options.syntax, numbers, edges);
     std::optional<PieceLabelling<Numbers>> pieces;
     if (options.memory) {
-      mallopt(M_MMAP_THRESHOLD, 1 << 20);
-      pieces.emplace(*options.memory, numbers, edges);
+      pieces.emplace(*options.memory, numbers, edges, reader);
       pieces->beforeEachPiece = [&firstSeen](const std::vector<std::int32_t> &pairs) {
         firstSeen.see(pairs);
       };
-      reader.limitEdges(PieceLabelling<Numbers>::firstLimit(),
-                        [&pieces](std::int64_t &limit) { return pieces->checkpoint(limit); });
     }
     TextWindow window;
     std::string reason;
