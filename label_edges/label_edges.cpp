@@ -14,6 +14,9 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#ifdef LABEL_EDGES_TCMALLOC
+#include <gperftools/malloc_extension_c.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +37,7 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <random>
@@ -1104,6 +1108,30 @@ private:
   }
 };
 
+// Whether a graph is freed, cell by cell, before the program ends, for a memory checker that
+// is to see every block freed: in a sanitizer's build, and where LABEL_EDGES_FREE is 1.
+// Otherwise the end of the process hands back the whole heap far sooner.
+bool freesAtExit() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  const char *setting = std::getenv("LABEL_EDGES_FREE");
+  return setting != nullptr && std::strcmp(setting, "1") == 0;
+}
+
+// Returns the heap's free pages to the system, from whichever allocator the program links.
+void handBackFreeMemory() {
+#ifdef LABEL_EDGES_TCMALLOC
+  MallocExtension_ReleaseFreeMemory();
+#else
+  malloc_trim(0);
+#endif
+}
+
 // The sizes of the largest of `components` components, up to ten, largest first, where
 // componentOf(v) is the component of each of `vertices` vertices.
 template <class ComponentOf>
@@ -1303,7 +1331,7 @@ private:
     if (heldByPieces > kBytesAPieceEdge * std::uint64_t(nextRoom) + (std::uint64_t{8} << 20)) {
       std::vector<std::int32_t>().swap(pairs);
       std::vector<std::int32_t>().swap(pieceRoots);
-      malloc_trim(0);
+      handBackFreeMemory();
       heldByPieces = 0;
     }
   }
@@ -1814,10 +1842,11 @@ template <class Numbers> int label(const Options &options, std::string &where) {
   if (!labels)
     numbers.release();
   progress.phase("building the graph");
-  Graph graph(results.vertices, static_cast<std::int32_t>(results.edges), edges.pairs.data());
+  auto graph = std::make_unique<Graph>(results.vertices, static_cast<std::int32_t>(results.edges),
+                                       edges.pairs.data());
   std::vector<std::int32_t>().swap(edges.pairs);
   progress.phase("labelling");
-  const ConnectedComponent cc(&graph, false);
+  const ConnectedComponent cc(graph.get(), false);
   results.components = cc.getComponentCount();
   results.largest = largestSizes(cc.getComponentCount(), results.vertices,
                                  [&cc](std::int32_t v) { return cc.getComponentId(v, false); });
@@ -1826,6 +1855,10 @@ template <class Numbers> int label(const Options &options, std::string &where) {
   const int status = writeResults(
       options, numbers, labels, progress, results,
       [&cc](std::int32_t v) { return cc.getComponentId(v, false); }, where);
+  if (status == 0 && !freesAtExit()) {
+    (void)graph.release(); // the system takes the whole heap back at the end, at once
+    return status;
+  }
   if (status == 0)
     progress.phase("freeing the graph");
   return status;
