@@ -20,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <vector>
 
 // Helpers the classes' inline members call: inline functions in a named
 // namespace, so that every file including this one names the same ones.
@@ -126,61 +127,28 @@ public:
                 << " edges. No edges added." << std::endl;
       return;
     }
-    if (edgeCount == 0)
+    addEdgeList(edgeCount, edges, [] {});
+  }
+
+  // What Graph(N, edges.size() / 2, edges.data()) gives, but the list is the graph's to free:
+  // it is freed once its ids are placed, before the cells are made, so that the two are never
+  // held at once, and left empty. An odd number of ids, or more than INT32_MAX pairs, is
+  // reported and adds nothing, the list left as it is. A failed allocation propagates, leaking
+  // nothing; the list is left as it was, unless the failure was a cell's.
+  Graph(std::int32_t N, std::vector<std::int32_t> &&edges) : Graph(N) {
+    if (edges.size() % 2 != 0) {
+      std::cout << "Graph :: Graph: edge list holds an odd number of ids, " << edges.size()
+                << ". No edges added." << std::endl;
       return;
-    // Counts and positions of cells: a graph of at most INT32_MAX edges has at most
-    // 2 * INT32_MAX cells, which this type holds.
-    using CellIndex = std::uint32_t;
-    static_assert(2u * INT32_MAX <= UINT32_MAX, "CellIndex holds every cell of a graph");
-    // One array of N + 1 serves three roles in turn, each under its own name.
-    const auto vertices = static_cast<std::size_t>(p_vertexCount);
-    const std::unique_ptr<CellIndex[]> positions(new CellIndex[vertices + 1]());
-    // First, cellsOf[v] counts v's cells.
-    CellIndex *const cellsOf = positions.get();
-    std::int32_t accepted = 0;
-    for (std::int64_t i = 0; i < edgeCount; ++i) {
-      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
-      if (isVertex(v) && isVertex(w)) {
-        ++cellsOf[v];
-        ++cellsOf[w];
-        ++accepted;
-      } else {
-        reportRefusedEdge(v, w);
-      }
     }
-    if (accepted == 0)
+    if (edges.size() / 2 > std::size_t{INT32_MAX}) {
+      std::cout << "Graph :: Graph: edge list holds " << edges.size() / 2 << " edges, more than "
+                << INT32_MAX << ". No edges added." << std::endl;
       return;
-    // Then listEnd[v] is where v's ids end in `neighbours`; listEnd[N] is the number of cells.
-    CellIndex *const listEnd = positions.get();
-    CellIndex cells = 0;
-    for (std::size_t v = 0; v < vertices; ++v) {
-      cells += cellsOf[v];
-      listEnd[v] = cells;
     }
-    listEnd[vertices] = cells;
-    // Each list's ids are placed from its end back, head first as addEdge would leave them:
-    // it puts the latest cell at the head. Once all are placed, listBegin[v] is where v's ids
-    // begin, so that they lie from listBegin[v] up to listBegin[v + 1].
-    CellIndex *const listBegin = positions.get();
-    const std::unique_ptr<std::int32_t[]> ownedNeighbours(new std::int32_t[cells]);
-    std::int32_t *const neighbours = ownedNeighbours.get();
-    for (std::int64_t i = 0; i < edgeCount; ++i) {
-      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
-      if (isVertex(v) && isVertex(w)) {
-        --listEnd[v];
-        neighbours[listEnd[v]] = w;
-        --listEnd[w];
-        neighbours[listEnd[w]] = v;
-      }
-    }
-    // Every cell is linked as soon as it exists, so that a failed
-    // allocation leaves ~Graph every cell to free.
-    for (std::size_t v = 0; v < vertices; ++v) {
-      Node **link = &adj[v];
-      for (CellIndex at = listBegin[v]; at < listBegin[v + 1]; ++at, link = &(*link)->next)
-        *link = new Node(neighbours[at]);
-    }
-    p_edgeCount = accepted;
+    const auto freeList = [&edges] { std::vector<std::int32_t>().swap(edges); };
+    addEdgeList(static_cast<std::int32_t>(edges.size() / 2), edges.data(), freeList);
+    freeList(); // where no cell was made
   }
 
   // Owns its cells and head array: copying would free them twice.
@@ -284,6 +252,69 @@ private:
   std::int32_t p_vertexCount; // fixed at construction, never negative
 
   bool isVertex(std::int32_t vid) const { return vid >= 0 && vid < p_vertexCount; }
+
+  // Adds the edgeCount (0 or more) pairs at `edges` as the edge-list constructors promise;
+  // releaseList() is called once their ids are placed, before the first cell is made, and
+  // nothing reads the list after it.
+  template <class ReleaseList>
+  void addEdgeList(std::int32_t edgeCount, const std::int32_t *edges, ReleaseList releaseList) {
+    if (edgeCount == 0)
+      return;
+    // Counts and positions of cells: a graph of at most INT32_MAX edges has at most
+    // 2 * INT32_MAX cells, which this type holds.
+    using CellIndex = std::uint32_t;
+    static_assert(2u * INT32_MAX <= UINT32_MAX, "CellIndex holds every cell of a graph");
+    // One array of N + 1 serves three roles in turn, each under its own name.
+    const auto vertices = static_cast<std::size_t>(p_vertexCount);
+    const std::unique_ptr<CellIndex[]> positions(new CellIndex[vertices + 1]());
+    // First, cellsOf[v] counts v's cells.
+    CellIndex *const cellsOf = positions.get();
+    std::int32_t accepted = 0;
+    for (std::int64_t i = 0; i < edgeCount; ++i) {
+      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
+      if (isVertex(v) && isVertex(w)) {
+        ++cellsOf[v];
+        ++cellsOf[w];
+        ++accepted;
+      } else {
+        reportRefusedEdge(v, w);
+      }
+    }
+    if (accepted == 0)
+      return;
+    // Then listEnd[v] is where v's ids end in `neighbours`; listEnd[N] is the number of cells.
+    CellIndex *const listEnd = positions.get();
+    CellIndex cells = 0;
+    for (std::size_t v = 0; v < vertices; ++v) {
+      cells += cellsOf[v];
+      listEnd[v] = cells;
+    }
+    listEnd[vertices] = cells;
+    // Each list's ids are placed from its end back, head first as addEdge would leave them:
+    // it puts the latest cell at the head. Once all are placed, listBegin[v] is where v's ids
+    // begin, so that they lie from listBegin[v] up to listBegin[v + 1].
+    CellIndex *const listBegin = positions.get();
+    const std::unique_ptr<std::int32_t[]> ownedNeighbours(new std::int32_t[cells]);
+    std::int32_t *const neighbours = ownedNeighbours.get();
+    for (std::int64_t i = 0; i < edgeCount; ++i) {
+      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
+      if (isVertex(v) && isVertex(w)) {
+        --listEnd[v];
+        neighbours[listEnd[v]] = w;
+        --listEnd[w];
+        neighbours[listEnd[w]] = v;
+      }
+    }
+    releaseList();
+    // Every cell is linked as soon as it exists, so that a failed
+    // allocation leaves ~Graph every cell to free.
+    for (std::size_t v = 0; v < vertices; ++v) {
+      Node **link = &adj[v];
+      for (CellIndex at = listBegin[v]; at < listBegin[v + 1]; ++at, link = &(*link)->next)
+        *link = new Node(neighbours[at]);
+    }
+    p_edgeCount = accepted;
+  }
 
   // Links `cell`, which no list holds, in at the head of vertex `v`'s list.
   void pushCell(std::int32_t v, Node *cell) {

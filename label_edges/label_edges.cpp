@@ -26,6 +26,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -174,6 +175,10 @@ private:
   std::uint64_t tables[8][256];
 };
 
+// The most ids whose lookups are read ahead at once: enough for their cache misses to overlap,
+// few enough for what they read to stay in the cache until it is used.
+constexpr std::size_t kMostReadAhead = 128;
+
 // Slots of an open-addressing table of 2^bits slots, at most half full, probed linearly from
 // the top bits of a key's hash; each holds a vertex number, or -1 when free.
 class Slots {
@@ -190,6 +195,13 @@ public:
       slot = (slot + 1) & (numbers.size() - 1);
     return slot;
   }
+  // Reads ahead the slot that probing for `hash` starts at. Like every helper that only
+  // reads ahead, it is always inlined, lest GCC take it for one without effects.
+  [[gnu::always_inline]] void readAhead(std::uint64_t hash) const {
+    connected_components_detail::prefetchLine(&numbers[std::size_t(hash >> (64 - bits))]);
+  }
+  // What the slot that probing for `hash` starts at holds.
+  std::int32_t first(std::uint64_t hash) const { return numbers[std::size_t(hash >> (64 - bits))]; }
   // The number of the key whose hash is `hash`, found by same(number), among the `count`
   // numbered; when there is none, the key is given the number `count`, and isNew is set,
   // unless there are INT32_MAX numbers already: then -1. hashOf(n) is number n's hash.
@@ -243,6 +255,18 @@ public:
     return number;
   }
 
+  // Reads ahead, for each of the `count` ids at `keys`, the slot numberOf starts at, then the
+  // id that slot names, so that the cache misses of many lookups overlap; changes nothing.
+  [[gnu::always_inline]] void readAhead(const std::uint64_t *keys, std::size_t count) const {
+    std::uint64_t hashes[kMostReadAhead];
+    for (std::size_t k = 0; k < count; ++k) {
+      hashes[k] = hash(keys[k]);
+      slots.readAhead(hashes[k]);
+    }
+    for (std::size_t k = 0; k < count; ++k)
+      if (const std::int32_t number = slots.first(hashes[k]); number >= 0)
+        connected_components_detail::prefetchLine(&ids[std::size_t(number)]);
+  }
   // The ids, by number.
   const std::vector<std::uint64_t> &byNumber() const { return ids; }
 
@@ -304,6 +328,17 @@ public:
     return table.numberOf(id);
   }
 
+  // Reads ahead where numberOf will look for each of the `idCount` ids at `ids`, at most
+  // kMostReadAhead, so that their cache misses overlap; changes nothing.
+  [[gnu::always_inline]] void readAhead(const std::uint64_t *ids, std::size_t idCount) const {
+    if (sparse) {
+      table.readAhead(ids, idCount);
+      return;
+    }
+    for (std::size_t k = 0; k < idCount; ++k)
+      if (ids[k] < byId.size())
+        connected_components_detail::prefetchLine(&byId[std::size_t(ids[k])]);
+  }
   std::int32_t vertices() const {
     return sparse ? static_cast<std::int32_t>(table.byNumber().size()) : count;
   }
@@ -829,8 +864,12 @@ const char *nextLine(const char *eol, const char *end) {
 
 // Reads the digits at `at` into `id`, moving `at` past them; false when they make more than
 // the largest id.
-bool readDigits(const char *&at, const char *end, std::uint64_t &id) {
+[[gnu::always_inline]] inline bool readDigits(const char *&at, const char *end, std::uint64_t &id) {
+  // 18 digits make at most 10^18 - 1, below the largest id: only digits past those are checked.
+  const char *const unchecked = end - at > 18 ? at + 18 : end;
   std::uint64_t value = 0;
+  for (; at < unchecked && isDigit(*at); ++at)
+    value = value * 10 + static_cast<std::uint64_t>(*at - '0');
   for (; at < end && isDigit(*at); ++at) {
     const auto digit = static_cast<std::uint64_t>(*at - '0');
     if (value > (kLargestId - digit) / 10)
@@ -949,29 +988,34 @@ public:
   bool piece(const char *at, const char *end) {
     textBytes += std::uint64_t(end - at);
     numbers.knowText(textBytes);
-    for (; at < end; ++line) {
+    while (at < end) {
       if (skipFirst) {
         skipFirst = false;
         at = nextLine(lineEnd(at, end), end);
+        ++line;
         continue;
       }
-      std::int32_t first = 0, second = 0;
-      if (!readPlainLine(at, end, first, second)) {
-        const char *eol = lineEnd(at, end);
-        const bool edge = readLine(at, eol, first, second);
-        at = nextLine(eol, end);
-        if (!edge) {
-          if (!what.empty())
+      if constexpr (!kNames) {
+        const std::size_t read = plainIds ? readPlainLines(at, end) : 0;
+        for (std::size_t k = 0; k < read; k += 2) {
+          const std::int32_t first = numbers.numberOf(plainBatch[k]);
+          if (!add(first, first < 0 ? -1 : numbers.numberOf(plainBatch[k + 1])))
             return false;
-          continue;
         }
+        if (read > 0)
+          continue;
       }
-      if (second < 0)
-        return fail("more than " + std::to_string(INT32_MAX) + " vertices");
-      if (edges.count() == limit && !goOnPastLimit())
+      // A line of any other form.
+      std::int32_t first = 0, second = 0;
+      const char *eol = lineEnd(at, end);
+      const bool edge = readLine(at, eol, first, second);
+      at = nextLine(eol, end);
+      if (edge && !add(first, second))
         return false;
-      edges.pairs.push_back(first);
-      edges.pairs.push_back(second);
+      if (!edge && !what.empty())
+        return false;
+      if (!edge)
+        ++line;
     }
     return true;
   }
@@ -1001,6 +1045,8 @@ private:
   std::string what; // empty until a line is bad
   std::int64_t limit = INT32_MAX;
   std::function<std::string(std::int64_t &)> atLimit;
+  // The ids of plain lines read ahead of their numbering, two a line.
+  std::array<std::uint64_t, kMostReadAhead> plainBatch{};
 
   bool fail(std::string why) {
     what = std::move(why);
@@ -1015,19 +1061,30 @@ private:
     return why.empty() || fail(std::move(why));
   }
 
-  // Reads the line at `at` where it is two ids apart by blanks, the common way, numbering
-  // them (-1 past the largest count); false, with `at` unmoved, for any other line.
-  bool readPlainLine(const char *&at, const char *end, std::int32_t &first, std::int32_t &second) {
-    if constexpr (kNames) {
+  // Adds the edge of the line reached, its vertices numbered (-1 past the largest count), and
+  // moves to the next line; false, with what is wrong, when it cannot be added.
+  bool add(std::int32_t first, std::int32_t second) {
+    if (second < 0)
+      return fail("more than " + std::to_string(INT32_MAX) + " vertices");
+    if (edges.count() == limit && !goOnPastLimit())
       return false;
-    } else {
-      std::uint64_t v = 0, w = 0;
-      if (!plainIds || !readPlainEdge(at, end, v, w))
-        return false;
-      first = numbers.numberOf(v);
-      second = first < 0 ? -1 : numbers.numberOf(w);
-      return true;
-    }
+    edges.pairs.push_back(first);
+    edges.pairs.push_back(second);
+    ++line;
+    return true;
+  }
+
+  // Reads into plainBatch the ids of the lines from `at` on that are two ids apart by blanks,
+  // the common way, up to the batch's size, moving `at` past them; reads ahead where their
+  // numbers lie, and returns how many ids it read: none when the line at `at` is of another
+  // form.
+  std::size_t readPlainLines(const char *&at, const char *end) {
+    std::size_t read = 0;
+    while (read < plainBatch.size() && at < end &&
+           readPlainEdge(at, end, plainBatch[read], plainBatch[read + 1]))
+      read += 2;
+    numbers.readAhead(plainBatch.data(), read);
+    return read;
   }
 
   // Reads the line from `at` to its end `eol` in the general way: false for a blank line or a
@@ -1842,9 +1899,7 @@ template <class Numbers> int label(const Options &options, std::string &where) {
   if (!labels)
     numbers.release();
   progress.phase("building the graph");
-  auto graph = std::make_unique<Graph>(results.vertices, static_cast<std::int32_t>(results.edges),
-                                       edges.pairs.data());
-  std::vector<std::int32_t>().swap(edges.pairs);
+  auto graph = std::make_unique<Graph>(results.vertices, std::move(edges.pairs));
   progress.phase("labelling");
   const ConnectedComponent cc(graph.get(), false);
   results.components = cc.getComponentCount();

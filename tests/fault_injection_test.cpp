@@ -167,6 +167,31 @@ INSTANTIATE_TEST_SUITE_P(
                     fromEdgeList("GraphFromOnlyBadPairs", 5, 2, kOnlyBadPairs)),
     CaseName());
 
+// A list handed over whole is kept through a failure before the cells (the heads, the
+// counts, the placed ids) and freed by then after it; the graph leaks nothing either way,
+// and once nothing fails it is the graph the same pairs build in place.
+TEST(EdgeListConstructor, HandedListIsKeptUntilTheCellsAreMade) {
+  const std::vector<std::int32_t> pairs(std::begin(kEdges), std::end(kEdges));
+  const long allocationsBeforeTheCells = 3;
+  for (long k = 1;; ++k) {
+    std::vector<std::int32_t> handed = pairs;
+    std::optional<Graph> graph;
+    const long blocksBefore = liveBlocks();
+    const Outcome outcome = runFailing(k, [&] { graph.emplace(5, std::move(handed)); });
+    if (!outcome.threw) {
+      EXPECT_EQ(graphContents(*graph), graphContents(Graph(5, 4, kEdges)));
+      EXPECT_TRUE(handed.empty());
+      break;
+    }
+    const long listFreed = handed.empty() ? 1 : 0;
+    ASSERT_EQ(liveBlocks(), blocksBefore - listFreed) << "allocation " << k << " failing leaks";
+    if (k <= allocationsBeforeTheCells)
+      ASSERT_EQ(handed, pairs) << "allocation " << k << " failing lost the list";
+    else
+      ASSERT_TRUE(handed.empty()) << "allocation " << k << " failing kept the list";
+  }
+}
+
 // Without edges the edge-list constructor asks for what Graph(n) asks for,
 // the head array alone: nothing temporary.
 TEST(EdgeListConstructor, WithoutEdgesAllocatesOnlyTheHeads) {

@@ -192,6 +192,31 @@ TEST_P(EdgeListConstructor, BuildsWhatAddEdgeBuilds) {
     EXPECT_EQ(twinLines, c.construction);
   }
   EXPECT_EQ(built, graphContents(twin));
+  // The same pairs handed over whole build the same graph, and are freed.
+  if (pairs != nullptr && c.count >= 0) {
+    std::vector<std::int32_t> handed(c.pairs.begin(), c.pairs.begin() + 2 * c.count);
+    std::string builtFromHanded;
+    EXPECT_EQ(outputOf([&] {
+                const Graph g(c.n, std::move(handed));
+                builtFromHanded = graphContents(g);
+              }),
+              c.construction);
+    EXPECT_EQ(builtFromHanded, built);
+    EXPECT_TRUE(handed.empty() && handed.capacity() == 0) << "the list handed over is kept";
+  }
+}
+
+// A list of an odd number of ids is no list of pairs: reported, nothing added, list kept.
+TEST(EdgeListConstructor, HandedAnOddNumberOfIdsAddsNothing) {
+  std::vector<std::int32_t> ids{0, 1, 2};
+  std::string built;
+  EXPECT_EQ(outputOf([&] {
+              const Graph g(3, std::move(ids));
+              built = graphContents(g);
+            }),
+            "Graph :: Graph: edge list holds an odd number of ids, 3. No edges added.\n");
+  EXPECT_EQ(built, graphContents(Graph(3)));
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{0, 1, 2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
