@@ -1,18 +1,22 @@
 """label_edges's peer: python-igraph reads a text edge list and labels its components.
 
-    /usr/bin/python3 bench/igraph_peer.py FILE            read, label, print the sizes
-    /usr/bin/python3 bench/igraph_peer.py --summary FILE  label_edges's four lines
+    /usr/bin/python3 bench/igraph_peer.py [--names] FILE            read, label, print the sizes
+    /usr/bin/python3 bench/igraph_peer.py [--names] --summary FILE  label_edges's four lines
 
 igraph numbers the vertices 0 to the largest id, so the summary leaves out ids that never
 occur in FILE, for the two programs' answers to be compared; the timed form does only what
-label_edges must: read, label, and find the largest components.
+label_edges must: read, label, and find the largest components. Ids too large to number so
+are read as names (--names, igraph's Read_Ncol), as an igraph user reads them.
 """
 import sys
 
 import igraph
 
-summary = sys.argv[1] == "--summary"
-graph = igraph.Graph.Read_Edgelist(sys.argv[-1], directed=False)
+summary = "--summary" in sys.argv
+if "--names" in sys.argv:
+    graph = igraph.Graph.Read_Ncol(sys.argv[-1], names=True, weights=False, directed=False)
+else:
+    graph = igraph.Graph.Read_Edgelist(sys.argv[-1], directed=False)
 components = graph.connected_components()
 if summary:
     degrees = graph.degree()
