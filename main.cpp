@@ -271,6 +271,7 @@ private:
     CellIndex *const cellsOf = positions.get();
     std::int32_t accepted = 0;
     for (std::int64_t i = 0; i < edgeCount; ++i) {
+      countAhead(edges, edgeCount, i, cellsOf);
       const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
       if (isVertex(v) && isVertex(w)) {
         ++cellsOf[v];
@@ -297,6 +298,7 @@ private:
     const std::unique_ptr<std::int32_t[]> ownedNeighbours(new std::int32_t[cells]);
     std::int32_t *const neighbours = ownedNeighbours.get();
     for (std::int64_t i = 0; i < edgeCount; ++i) {
+      placeAhead(edges, edgeCount, i, listEnd, neighbours);
       const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
       if (isVertex(v) && isVertex(w)) {
         --listEnd[v];
@@ -382,6 +384,36 @@ private:
   }
 
   // The speed machinery: none of it changes a result.
+
+  // The edge-list constructors count and place each pair's two cells at places the pairs
+  // scatter over their arrays, a cache miss each on a large graph. Reading ahead the pairs
+  // kPairsAhead on lets the misses of many pairs overlap.
+  static constexpr std::int64_t kPairsAhead = 16;
+  // Before pair i is counted: reads ahead the counts of pair i + kPairsAhead's ends.
+  [[gnu::always_inline]] void countAhead(const std::int32_t *edges, std::int64_t edgeCount,
+                                         std::int64_t i, const std::uint32_t *cellsOf) const {
+    if (i + kPairsAhead >= edgeCount)
+      return;
+    for (const std::int32_t end : {edges[2 * (i + kPairsAhead)], edges[2 * (i + kPairsAhead) + 1]})
+      if (isVertex(end))
+        connected_components_detail::prefetchLine(&cellsOf[end], true);
+  }
+  // Before pair i is placed: reads ahead the list ends of pair i + 2 * kPairsAhead's ends,
+  // then, those being read by now, where pair i + kPairsAhead's ids will about go.
+  [[gnu::always_inline]] void placeAhead(const std::int32_t *edges, std::int64_t edgeCount,
+                                         std::int64_t i, const std::uint32_t *listEnd,
+                                         const std::int32_t *neighbours) const {
+    if (i + 2 * kPairsAhead < edgeCount)
+      for (const std::int32_t end :
+           {edges[2 * (i + 2 * kPairsAhead)], edges[2 * (i + 2 * kPairsAhead) + 1]})
+        if (isVertex(end))
+          connected_components_detail::prefetchLine(&listEnd[end]);
+    if (i + kPairsAhead < edgeCount)
+      for (const std::int32_t end :
+           {edges[2 * (i + kPairsAhead)], edges[2 * (i + kPairsAhead) + 1]})
+        if (isVertex(end) && listEnd[end] > 0)
+          connected_components_detail::prefetchLine(&neighbours[listEnd[end] - 1], true);
+  }
 
   // What up to kCellsEach cells of each of kLists lists spread over the vertices show of where
   // the cells lie (docs/performance.md, "The sample").

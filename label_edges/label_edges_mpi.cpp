@@ -295,9 +295,7 @@ std::string mergeForest(const std::string &bytes, Numbers &numbers, Forest &fore
   }
   std::vector<std::int32_t> joinedRoot(rootOfVertex.size());
   {
-    Graph joined(static_cast<std::int32_t>(rootOfVertex.size()),
-                 static_cast<std::int32_t>(pairs.size() / 2), pairs.data());
-    std::vector<std::int32_t>().swap(pairs);
+    Graph joined(static_cast<std::int32_t>(rootOfVertex.size()), std::move(pairs));
     const ConnectedComponent cc(&joined, false);
     const std::vector<std::int32_t> first =
         rootsOf(cc, static_cast<std::int32_t>(rootOfVertex.size()));
@@ -403,8 +401,7 @@ template <class Numbers> int labelAcrossRanks(const Job &job, const Options &opt
     } else if (!failure) {
       firstSeen.see(edges.pairs);
       edgeCount = edges.count();
-      Graph graph(numbers.vertices(), static_cast<std::int32_t>(edges.count()), edges.pairs.data());
-      std::vector<std::int32_t>().swap(edges.pairs);
+      Graph graph(numbers.vertices(), std::move(edges.pairs));
       const ConnectedComponent cc(&graph, false);
       forest.root = rootsOf(cc, numbers.vertices());
     }
