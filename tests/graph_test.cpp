@@ -194,7 +194,8 @@ TEST_P(EdgeListConstructor, BuildsWhatAddEdgeBuilds) {
   EXPECT_EQ(built, graphContents(twin));
   // The same pairs handed over whole build the same graph, and are freed.
   if (pairs != nullptr && c.count >= 0) {
-    std::vector<std::int32_t> handed(c.pairs.begin(), c.pairs.begin() + 2 * c.count);
+    std::vector<std::int32_t> handed(c.pairs.begin(),
+                                     c.pairs.begin() + 2 * std::ptrdiff_t{c.count});
     std::string builtFromHanded;
     EXPECT_EQ(outputOf([&] {
                 const Graph g(c.n, std::move(handed));
