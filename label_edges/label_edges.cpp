@@ -1168,7 +1168,7 @@ private:
 // Whether a graph is freed, cell by cell, before the program ends, for a memory checker that
 // is to see every block freed: in a sanitizer's build, and where LABEL_EDGES_FREE is 1.
 // Otherwise the end of the process hands back the whole heap far sooner.
-bool freesAtExit() {
+[[maybe_unused]] bool freesAtExit() { // label_edges_mpi frees its graphs as it goes
 #if defined(__SANITIZE_ADDRESS__)
   return true;
 #elif defined(__has_feature)
