@@ -201,7 +201,9 @@ public:
     connected_components_detail::prefetchLine(&numbers[std::size_t(hash >> (64 - bits))]);
   }
   // What the slot that probing for `hash` starts at holds.
-  std::int32_t first(std::uint64_t hash) const { return numbers[std::size_t(hash >> (64 - bits))]; }
+  std::int32_t numberAtStart(std::uint64_t hash) const {
+    return numbers[std::size_t(hash >> (64 - bits))];
+  }
   // The number of the key whose hash is `hash`, found by same(number), among the `count`
   // numbered; when there is none, the key is given the number `count`, and isNew is set,
   // unless there are INT32_MAX numbers already: then -1. hashOf(n) is number n's hash.
@@ -264,7 +266,7 @@ public:
       slots.readAhead(hashes[k]);
     }
     for (std::size_t k = 0; k < count; ++k)
-      if (const std::int32_t number = slots.first(hashes[k]); number >= 0)
+      if (const std::int32_t number = slots.numberAtStart(hashes[k]); number >= 0)
         connected_components_detail::prefetchLine(&ids[std::size_t(number)]);
   }
   // The ids, by number.

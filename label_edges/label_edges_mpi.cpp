@@ -252,19 +252,30 @@ std::string mergeForest(const std::string &bytes, Numbers &numbers, Forest &fore
   std::uint64_t count = 0;
   get(count);
   std::vector<std::int32_t> local(static_cast<std::size_t>(count));
-  for (std::int32_t &number : local) {
-    if constexpr (EdgeReader<Numbers>::kNames) {
+  const std::string tooMany = "more than " + std::to_string(INT32_MAX) + " vertices";
+  if constexpr (EdgeReader<Numbers>::kNames) {
+    for (std::int32_t &number : local) {
       std::uint64_t length = 0;
       get(length);
       number = numbers.numberOf(std::string_view(bytes.data() + at, length));
       at += length;
-    } else {
-      std::uint64_t id = 0;
-      get(id);
-      number = numbers.numberOf(id);
+      if (number < 0)
+        return tooMany;
     }
-    if (number < 0)
-      return "more than " + std::to_string(INT32_MAX) + " vertices";
+  } else {
+    // A batch of ids at a time, where their numbers lie read ahead first.
+    std::array<std::uint64_t, kMostReadAhead> ids{};
+    for (std::size_t from = 0; from < local.size(); from += ids.size()) {
+      const std::size_t batch = std::min(ids.size(), local.size() - from);
+      std::memcpy(ids.data(), bytes.data() + at, batch * sizeof ids[0]);
+      at += batch * sizeof ids[0];
+      numbers.readAhead(ids.data(), batch);
+      for (std::size_t k = 0; k < batch; ++k) {
+        local[from + k] = numbers.numberOf(ids[k]);
+        if (local[from + k] < 0)
+          return tooMany;
+      }
+    }
   }
   for (auto v = static_cast<std::int32_t>(forest.root.size()); v < numbers.vertices(); ++v) {
     forest.root.push_back(v);
