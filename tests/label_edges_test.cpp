@@ -211,6 +211,14 @@ std::string summary(int vertices, int edges, int components, const std::string &
          "\ncomponents " + std::to_string(components) + "\nlargest" + largest + "\n";
 }
 
+// `count` lines "i i+1", a path through count + 1 vertices.
+std::string plainLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+  return text;
+}
+
 class InputForms : public testing::TestWithParam<InputCase> {};
 
 TEST_P(InputForms, GiveTheirSummaryOrTheirLine) {
@@ -350,6 +358,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "0 1\r1 2\r\r1 x\r",
                   "",
                   "4: 'x' is not an id; names? pass --names",
+                  ""},
+        // Lines of two ids are read a batch at a time: a bad line after some batches, and
+        // a comment among them, keep their numbers.
+        InputCase{"BadLineAfterBatchesOfPlainLines",
+                  {},
+                  plainLines(150) + "# a comment\n" + plainLines(150) + "1 x\n",
+                  "",
+                  "302: 'x' is not an id; names? pass --names",
                   ""},
         InputCase{"BadLineAfterAHeader",
                   {"--header"},
