@@ -215,65 +215,91 @@ std::vector<std::int32_t> rootsOf(const ConnectedComponent &cc, std::int32_t ver
                  [&cc](std::int32_t v) { return cc.getComponentId(v, false); });
 }
 
-// A forest as bytes: its vertices' count, their keys (ids, or names with their lengths), where
-// each was first met, and its root.
-template <class Numbers> std::string bytesOf(const Numbers &numbers, const Forest &forest) {
+// Appends `value`'s bytes to `bytes`.
+template <class Value> void put(std::string &bytes, const Value &value) {
+  bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+// A forest's vertices as bytes: their count, then their keys by number (ids, or names with
+// their lengths).
+template <class Numbers> std::string keysOf(const Numbers &numbers, std::size_t count) {
   std::string bytes;
-  const auto put = [&bytes](const auto &value) {
-    bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
-  };
-  put(std::uint64_t{forest.root.size()});
+  if constexpr (!EdgeReader<Numbers>::kNames)
+    bytes.reserve(8 * (count + 1));
+  put(bytes, std::uint64_t{count});
   numbers.inNumberOrder([&](const auto &key) {
     if constexpr (std::is_same_v<std::decay_t<decltype(key)>, std::string_view>) {
-      put(std::uint64_t{key.size()});
+      put(bytes, std::uint64_t{key.size()});
       bytes.append(key);
     } else {
-      put(key);
+      put(bytes, key);
     }
   });
+  return bytes;
+}
+
+// A forest's trees as bytes: for each vertex by number, where it was first met and its root.
+std::string treesOf(const Forest &forest) {
+  std::string bytes;
+  bytes.reserve(forest.root.size() * (sizeof forest.firstSeen[0] + sizeof forest.root[0]));
   for (std::size_t v = 0; v < forest.root.size(); ++v) {
-    put(forest.firstSeen[v]);
-    put(forest.root[v]);
+    put(bytes, forest.firstSeen[v]);
+    put(bytes, forest.root[v]);
   }
   return bytes;
 }
 
-// Joins the forest in `bytes` to `forest`, numbering its vertices with `numbers`. The other
-// forest's trees, as edges from each vertex to its root, join roots of this one's: as in a
-// piece, each end stands for its tree's root, so that the Graph has a vertex for each tree
-// the edges touch, and its components are the trees joined. What is wrong, or "".
+// Sends the forest to rank `to`: its keys, then its trees, one message each, so that neither
+// side holds both at once.
 template <class Numbers>
-std::string mergeForest(const std::string &bytes, Numbers &numbers, Forest &forest) {
-  std::size_t at = 0;
-  const auto get = [&bytes, &at](auto &value) {
-    std::memcpy(&value, bytes.data() + at, sizeof value);
-    at += sizeof value;
-  };
-  std::uint64_t count = 0;
-  get(count);
-  std::vector<std::int32_t> local(static_cast<std::size_t>(count));
+void sendForest(const Job &job, const Numbers &numbers, const Forest &forest, int to) {
+  job.sendBytes(keysOf(numbers, forest.root.size()), to);
+  job.sendBytes(treesOf(forest), to);
+}
+
+// Reads `value` from `bytes` at `at`, moving `at` past it.
+template <class Value> void get(const std::string &bytes, std::size_t &at, Value &value) {
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  at += sizeof value;
+}
+
+// Joins the forest rank `sender` sends (sendForest) to `forest`, numbering its vertices with
+// `numbers`. The other forest's trees, as edges from each vertex to its root, join roots of
+// this one's: as in a piece, each end stands for its tree's root, so that the Graph has a
+// vertex for each tree the edges touch, and its components are the trees joined. What is
+// wrong, or "".
+template <class Numbers>
+std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &forest) {
+  std::vector<std::int32_t> local; // the other forest's vertices' numbers here
   const std::string tooMany = "more than " + std::to_string(INT32_MAX) + " vertices";
-  if constexpr (EdgeReader<Numbers>::kNames) {
-    for (std::int32_t &number : local) {
-      std::uint64_t length = 0;
-      get(length);
-      number = numbers.numberOf(std::string_view(bytes.data() + at, length));
-      at += length;
-      if (number < 0)
-        return tooMany;
-    }
-  } else {
-    // A batch of ids at a time, where their numbers lie read ahead first.
-    std::array<std::uint64_t, kMostReadAhead> ids{};
-    for (std::size_t from = 0; from < local.size(); from += ids.size()) {
-      const std::size_t batch = std::min(ids.size(), local.size() - from);
-      std::memcpy(ids.data(), bytes.data() + at, batch * sizeof ids[0]);
-      at += batch * sizeof ids[0];
-      numbers.readAhead(ids.data(), batch);
-      for (std::size_t k = 0; k < batch; ++k) {
-        local[from + k] = numbers.numberOf(ids[k]);
-        if (local[from + k] < 0)
+  {
+    const std::string keys = job.receiveBytes(sender);
+    std::size_t at = 0;
+    std::uint64_t count = 0;
+    get(keys, at, count);
+    local.resize(static_cast<std::size_t>(count));
+    if constexpr (EdgeReader<Numbers>::kNames) {
+      for (std::int32_t &number : local) {
+        std::uint64_t length = 0;
+        get(keys, at, length);
+        number = numbers.numberOf(std::string_view(keys.data() + at, length));
+        at += length;
+        if (number < 0)
           return tooMany;
+      }
+    } else {
+      // A batch of ids at a time, where their numbers lie read ahead first.
+      std::array<std::uint64_t, kMostReadAhead> ids{};
+      for (std::size_t first = 0; first < local.size(); first += ids.size()) {
+        const std::size_t batch = std::min(ids.size(), local.size() - first);
+        std::memcpy(ids.data(), keys.data() + at, batch * sizeof ids[0]);
+        at += batch * sizeof ids[0];
+        numbers.readAhead(ids.data(), batch);
+        for (std::size_t k = 0; k < batch; ++k) {
+          local[first + k] = numbers.numberOf(ids[k]);
+          if (local[first + k] < 0)
+            return tooMany;
+        }
       }
     }
   }
@@ -292,11 +318,13 @@ std::string mergeForest(const std::string &bytes, Numbers &numbers, Forest &fore
     }
     return vertex;
   };
+  const std::string trees = job.receiveBytes(sender);
+  std::size_t at = 0;
   for (const std::int32_t v : local) {
     std::uint64_t seen = 0;
     std::int32_t theirRoot = 0;
-    get(seen);
-    get(theirRoot);
+    get(trees, at, seen);
+    get(trees, at, theirRoot);
     std::uint64_t &ours = forest.firstSeen[static_cast<std::size_t>(v)];
     ours = std::min(ours, seen);
     const std::int32_t from = vertexOf(v),
@@ -428,14 +456,17 @@ template <class Numbers> int labelAcrossRanks(const Job &job, const Options &opt
     return 1;
 
   // Merges in rounds: in each, every rank at an odd multiple of the step sends its forest to
-  // the rank a step below, which joins it to its own.
+  // the rank a step below, which joins it to its own. Within a budget, what the pieces and each
+  // round freed goes back to the system first, for the next round's room not to come on top.
   for (int step = 1; step < job.ranks; step *= 2) {
+    if (options.memory)
+      handBackFreeMemory();
     try {
       if (job.rank % (2 * step) == step) {
-        job.sendBytes(bytesOf(numbers, forest), job.rank - step);
+        sendForest(job, numbers, forest, job.rank - step);
         forest = Forest();
       } else if (job.rank % (2 * step) == 0 && job.rank + step < job.ranks) {
-        const std::string why = mergeForest(job.receiveBytes(job.rank + step), numbers, forest);
+        const std::string why = mergeForest(job, job.rank + step, numbers, forest);
         if (!why.empty())
           failure = Failure{"rank " + std::to_string(job.rank), why};
       }
