@@ -406,6 +406,12 @@ template <class Numbers> int labelAcrossRanks(const Job &job, const Options &opt
         firstSeen.see(pairs);
       };
     }
+    // The table by id may grow as far as the text of this rank's shares allows, as label_edges
+    // lets it for the files' text.
+    std::uint64_t shareBytes = 0;
+    for (const Share &share : shares)
+      shareBytes += share.end - share.begin;
+    reader.knowText(shareBytes);
     TextWindow window;
     std::string reason;
     for (std::size_t i = 0; i < shares.size() && !failure; ++i) {
