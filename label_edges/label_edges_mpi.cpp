@@ -173,7 +173,17 @@ std::uint64_t firstMet(const Job &job, std::uint64_t occurrence) {
 struct Forest {
   std::vector<std::uint64_t> firstSeen;
   std::vector<std::int32_t> root;
+
+  // Reads ahead what a merge reads and writes of vertex v, one of the forest's, which lies
+  // anywhere in it; always inlined, lest GCC take it for a call without effects.
+  [[gnu::always_inline]] void readAhead(std::int32_t v) const {
+    connected_components_detail::prefetchLine(&firstSeen[static_cast<std::size_t>(v)], true);
+    connected_components_detail::prefetchLine(&root[static_cast<std::size_t>(v)]);
+  }
 };
+
+// How many vertices on a merge reads ahead: enough for the cache misses of many to overlap.
+constexpr std::size_t kVerticesAhead = 16;
 
 // Notes where each vertex number is first met in a run of pairs read in order.
 class FirstSeen {
@@ -320,7 +330,10 @@ std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &fo
   };
   const std::string trees = job.receiveBytes(sender);
   std::size_t at = 0;
-  for (const std::int32_t v : local) {
+  for (std::size_t i = 0; i < local.size(); ++i) {
+    if (i + kVerticesAhead < local.size())
+      forest.readAhead(local[i + kVerticesAhead]);
+    const std::int32_t v = local[i];
     std::uint64_t seen = 0;
     std::int32_t theirRoot = 0;
     get(trees, at, seen);
