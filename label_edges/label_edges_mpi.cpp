@@ -53,6 +53,16 @@ struct Job {
       MPI_Send(bytes.data() + at, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, to, 0,
                MPI_COMM_WORLD);
   }
+  // A yes or no, which allocates nothing to send or to take.
+  void sendAnswer(bool yes, int to) const {
+    int answer = yes ? 1 : 0;
+    MPI_Send(&answer, 1, MPI_INT, to, 0, MPI_COMM_WORLD);
+  }
+  bool receiveAnswer(int from) const {
+    int answer = 0;
+    MPI_Recv(&answer, 1, MPI_INT, from, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    return answer == 1;
+  }
   std::string receiveBytes(int from) const {
     std::uint64_t size = 0;
     MPI_Recv(&size, 1, MPI_UINT64_T, from, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
@@ -259,18 +269,55 @@ std::string treesOf(const Forest &forest) {
   return bytes;
 }
 
-// Sends the forest to rank `to`: its keys, then its trees, one message each, so that neither
-// side holds both at once.
+// Sends the forest to rank `to`: its keys, then, once `to` has numbered them, its trees, one
+// message each, so that neither side holds both at once. Where `to` could not number them, it
+// says so, and the trees stay here.
 template <class Numbers>
 void sendForest(const Job &job, const Numbers &numbers, const Forest &forest, int to) {
   job.sendBytes(keysOf(numbers, forest.root.size()), to);
-  job.sendBytes(treesOf(forest), to);
+  if (job.receiveAnswer(to))
+    job.sendBytes(treesOf(forest), to);
 }
 
 // Reads `value` from `bytes` at `at`, moving `at` past it.
 template <class Value> void get(const std::string &bytes, std::size_t &at, Value &value) {
   std::memcpy(&value, bytes.data() + at, sizeof value);
   at += sizeof value;
+}
+
+// Numbers here the vertices whose keys (keysOf) are `keys`: local[i] is the number of the
+// sender's vertex i. False when that would pass INT32_MAX vertices.
+template <class Numbers>
+bool numberKeys(const std::string &keys, Numbers &numbers, std::vector<std::int32_t> &local) {
+  std::size_t at = 0;
+  std::uint64_t count = 0;
+  get(keys, at, count);
+  local.resize(static_cast<std::size_t>(count));
+  if constexpr (EdgeReader<Numbers>::kNames) {
+    for (std::int32_t &number : local) {
+      std::uint64_t length = 0;
+      get(keys, at, length);
+      number = numbers.numberOf(std::string_view(keys.data() + at, length));
+      at += length;
+      if (number < 0)
+        return false;
+    }
+  } else {
+    // A batch of ids at a time, where their numbers lie read ahead first.
+    std::array<std::uint64_t, kMostReadAhead> ids{};
+    for (std::size_t first = 0; first < local.size(); first += ids.size()) {
+      const std::size_t batch = std::min(ids.size(), local.size() - first);
+      std::memcpy(ids.data(), keys.data() + at, batch * sizeof ids[0]);
+      at += batch * sizeof ids[0];
+      numbers.readAhead(ids.data(), batch);
+      for (std::size_t k = 0; k < batch; ++k) {
+        local[first + k] = numbers.numberOf(ids[k]);
+        if (local[first + k] < 0)
+          return false;
+      }
+    }
+  }
+  return true;
 }
 
 // Joins the forest rank `sender` sends (sendForest) to `forest`, numbering its vertices with
@@ -282,41 +329,21 @@ template <class Numbers>
 std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &forest) {
   std::vector<std::int32_t> local; // the other forest's vertices' numbers here
   const std::string tooMany = "more than " + std::to_string(INT32_MAX) + " vertices";
-  {
-    const std::string keys = job.receiveBytes(sender);
-    std::size_t at = 0;
-    std::uint64_t count = 0;
-    get(keys, at, count);
-    local.resize(static_cast<std::size_t>(count));
-    if constexpr (EdgeReader<Numbers>::kNames) {
-      for (std::int32_t &number : local) {
-        std::uint64_t length = 0;
-        get(keys, at, length);
-        number = numbers.numberOf(std::string_view(keys.data() + at, length));
-        at += length;
-        if (number < 0)
-          return tooMany;
-      }
-    } else {
-      // A batch of ids at a time, where their numbers lie read ahead first.
-      std::array<std::uint64_t, kMostReadAhead> ids{};
-      for (std::size_t first = 0; first < local.size(); first += ids.size()) {
-        const std::size_t batch = std::min(ids.size(), local.size() - first);
-        std::memcpy(ids.data(), keys.data() + at, batch * sizeof ids[0]);
-        at += batch * sizeof ids[0];
-        numbers.readAhead(ids.data(), batch);
-        for (std::size_t k = 0; k < batch; ++k) {
-          local[first + k] = numbers.numberOf(ids[k]);
-          if (local[first + k] < 0)
-            return tooMany;
-        }
-      }
+  // The sender waits to hear whether its keys were numbered before it sends its trees.
+  try {
+    if (!numberKeys(job.receiveBytes(sender), numbers, local)) {
+      job.sendAnswer(false, sender);
+      return tooMany;
     }
+    for (auto v = static_cast<std::int32_t>(forest.root.size()); v < numbers.vertices(); ++v) {
+      forest.root.push_back(v);
+      forest.firstSeen.push_back(UINT64_MAX);
+    }
+  } catch (const std::bad_alloc &) {
+    job.sendAnswer(false, sender);
+    throw;
   }
-  for (auto v = static_cast<std::int32_t>(forest.root.size()); v < numbers.vertices(); ++v) {
-    forest.root.push_back(v);
-    forest.firstSeen.push_back(UINT64_MAX);
-  }
+  job.sendAnswer(true, sender);
   // Each of the other forest's edges, between the roots of this forest's trees it joins.
   std::vector<std::int32_t> vertexOfRoot(forest.root.size(), -1), rootOfVertex, pairs;
   const auto vertexOf = [&](std::int32_t v) {
