@@ -328,12 +328,11 @@ bool numberKeys(const std::string &keys, Numbers &numbers, std::vector<std::int3
 template <class Numbers>
 std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &forest) {
   std::vector<std::int32_t> local; // the other forest's vertices' numbers here
-  const std::string tooMany = "more than " + std::to_string(INT32_MAX) + " vertices";
   // The sender waits to hear whether its keys were numbered before it sends its trees.
   try {
     if (!numberKeys(job.receiveBytes(sender), numbers, local)) {
       job.sendAnswer(false, sender);
-      return tooMany;
+      return "more than " + std::to_string(INT32_MAX) + " vertices";
     }
     for (auto v = static_cast<std::int32_t>(forest.root.size()); v < numbers.vertices(); ++v) {
       forest.root.push_back(v);
