@@ -1224,9 +1224,10 @@ public:
   PieceLabelling(std::uint64_t budgetBytes, Numbers &vertexNumbers, Edges &read,
                  EdgeReader<Numbers> &reader)
       : budget(budgetBytes), numbers(vertexNumbers), edges(read) {
-    // The table by id may take a sixteenth of the budget, so that its ids moving to the hashed
-    // table fit too; past that, ids are hashed.
-    numbers.capDense(budget / 64);
+    // The table by id may take a quarter of the budget, so that its ids moving to the hashed
+    // table fit too; past that, ids are hashed. Dense ids cost a quarter in it of what the
+    // hashed table takes for them.
+    numbers.capDense(budget / 16);
     // Large blocks go back to the system as soon as they are freed, so that what a piece took
     // does not stay resident.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
