@@ -1225,8 +1225,7 @@ public:
                  EdgeReader<Numbers> &reader)
       : budget(budgetBytes), numbers(vertexNumbers), edges(read) {
     // The table by id may take a quarter of the budget, so that its ids moving to the hashed
-    // table fit too; past that, ids are hashed. Dense ids cost a quarter in it of what the
-    // hashed table takes for them.
+    // table fit too; past that, ids are hashed. An id takes 4 bytes there, some 24 hashed.
     numbers.capDense(budget / 16);
     // Large blocks go back to the system as soon as they are freed, so that what a piece took
     // does not stay resident.
