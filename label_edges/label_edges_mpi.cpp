@@ -258,25 +258,31 @@ template <class Numbers> std::string keysOf(const Numbers &numbers, std::size_t 
   return bytes;
 }
 
-// A forest's trees as bytes: for each vertex by number, where it was first met and its root.
-std::string treesOf(const Forest &forest) {
+// The trees of this many vertices go in one message: a few MiB, which a budget allows for.
+constexpr std::size_t kTreesAMessage = std::size_t{1} << 18;
+
+// The trees of the forest's vertices `first` up to `last` as bytes: for each by number, where
+// it was first met and its root.
+std::string treesOf(const Forest &forest, std::size_t first, std::size_t last) {
   std::string bytes;
-  bytes.reserve(forest.root.size() * (sizeof forest.firstSeen[0] + sizeof forest.root[0]));
-  for (std::size_t v = 0; v < forest.root.size(); ++v) {
+  bytes.reserve((last - first) * (sizeof forest.firstSeen[0] + sizeof forest.root[0]));
+  for (std::size_t v = first; v < last; ++v) {
     put(bytes, forest.firstSeen[v]);
     put(bytes, forest.root[v]);
   }
   return bytes;
 }
 
-// Sends the forest to rank `to`: its keys, then, once `to` has numbered them, its trees, one
-// message each, so that neither side holds both at once. Where `to` could not number them, it
-// says so, and the trees stay here.
+// Sends the forest to rank `to`: its keys, then, once `to` has numbered them, its trees,
+// kTreesAMessage vertices a message, so that neither side holds more than one message at once.
+// Where `to` could not number the keys, it says so, and the trees stay here.
 template <class Numbers>
 void sendForest(const Job &job, const Numbers &numbers, const Forest &forest, int to) {
   job.sendBytes(keysOf(numbers, forest.root.size()), to);
-  if (job.receiveAnswer(to))
-    job.sendBytes(treesOf(forest), to);
+  if (!job.receiveAnswer(to))
+    return;
+  for (std::size_t first = 0; first < forest.root.size(); first += kTreesAMessage)
+    job.sendBytes(treesOf(forest, first, std::min(forest.root.size(), first + kTreesAMessage)), to);
 }
 
 // Reads `value` from `bytes` at `at`, moving `at` past it.
@@ -354,9 +360,13 @@ std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &fo
     }
     return vertex;
   };
-  const std::string trees = job.receiveBytes(sender);
+  std::string trees;
   std::size_t at = 0;
   for (std::size_t i = 0; i < local.size(); ++i) {
+    if (i % kTreesAMessage == 0) {
+      trees = job.receiveBytes(sender);
+      at = 0;
+    }
     if (i + kVerticesAhead < local.size())
       forest.readAhead(local[i + kVerticesAhead]);
     const std::int32_t v = local[i];
