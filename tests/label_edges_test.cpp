@@ -896,10 +896,7 @@ TEST(LabelEdges, RunningOutOfMemoryFailsLeavingEverythingAsItWas) {
   if (kUnderAddressSanitizer)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
   Scratch scratch;
-  std::string edges;
-  for (int i = 0; i < 1 << 21; ++i)
-    edges += std::to_string(i) + " " + std::to_string(i + 1) + "\n";
-  const std::string file = scratch.write("edges.txt", edges);
+  const std::string file = scratch.write("edges.txt", plainLines(1 << 21));
   const std::string out = scratch.write("labels.txt", "old\n");
   const std::string command = "ulimit -v 60000; exec " + std::string(LABEL_EDGES) + " --labels '" +
                               out + "' '" + file + "' 2> '" + scratch.path("err") + "'";
@@ -1073,10 +1070,7 @@ TEST(LabelEdges, PiecesStayWithinTheirBudget) {
 
 TEST(LabelEdges, ABudgetTooSmallForTheVerticesSaysWhatWouldDo) {
   Scratch scratch;
-  std::string text;
-  for (int i = 0; i < 300'000; ++i)
-    text += std::to_string(i) + " " + std::to_string(i + 1) + "\n";
-  const std::string file = scratch.write("edges.txt", text);
+  const std::string file = scratch.write("edges.txt", plainLines(300'000));
   const Ran upFront = runLabelEdges({"--memory", "100K", file});
   EXPECT_EQ(upFront.status, 1);
   EXPECT_EQ(upFront.err, "label_edges: --memory 1M: too small; give at least 2M\n");
