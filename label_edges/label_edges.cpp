@@ -190,7 +190,7 @@ public:
   // The slot, probing from the one of `hash`, that holds a number `same` accepts, or else the
   // first free one.
   template <class Same> std::size_t probe(std::uint64_t hash, Same same) const {
-    std::size_t slot = std::size_t(hash >> (64 - bits));
+    std::size_t slot = startOf(hash);
     while (numbers[slot] >= 0 && !same(numbers[slot]))
       slot = (slot + 1) & (numbers.size() - 1);
     return slot;
@@ -198,12 +198,10 @@ public:
   // Reads ahead the slot that probing for `hash` starts at. Like every helper that only
   // reads ahead, it is always inlined, lest GCC take it for one without effects.
   [[gnu::always_inline]] void readAhead(std::uint64_t hash) const {
-    connected_components_detail::prefetchLine(&numbers[std::size_t(hash >> (64 - bits))]);
+    connected_components_detail::prefetchLine(&numbers[startOf(hash)]);
   }
   // What the slot that probing for `hash` starts at holds.
-  std::int32_t numberAtStart(std::uint64_t hash) const {
-    return numbers[std::size_t(hash >> (64 - bits))];
-  }
+  std::int32_t numberAtStart(std::uint64_t hash) const { return numbers[startOf(hash)]; }
   // The number of the key whose hash is `hash`, found by same(number), among the `count`
   // numbered; when there is none, the key is given the number `count`, and isNew is set,
   // unless there are INT32_MAX numbers already: then -1. hashOf(n) is number n's hash.
@@ -238,6 +236,9 @@ public:
 private:
   std::vector<std::int32_t> numbers;
   unsigned bits = 0;
+
+  // The slot probing for `hash` starts at: its top bits.
+  std::size_t startOf(std::uint64_t hash) const { return std::size_t(hash >> (64 - bits)); }
 };
 
 // Vertex numbers of ids of any size, in order of first appearance.
@@ -1012,12 +1013,14 @@ public:
       const char *eol = lineEnd(at, end);
       const bool edge = readLine(at, eol, first, second);
       at = nextLine(eol, end);
-      if (edge && !add(first, second))
-        return false;
-      if (!edge && !what.empty())
-        return false;
-      if (!edge)
-        ++line;
+      if (edge) {
+        if (!add(first, second))
+          return false;
+      } else if (!what.empty()) {
+        return false; // a bad line
+      } else {
+        ++line; // a blank line or a comment
+      }
     }
     return true;
   }
@@ -1182,6 +1185,14 @@ private:
   return setting != nullptr && std::strcmp(setting, "1") == 0;
 }
 
+// Has large blocks go back to the system as soon as they are freed, so that what a piece took
+// does not stay resident. tcmalloc keeps them until handBackFreeMemory().
+void handLargeBlocksBackWhenFreed() {
+#ifndef LABEL_EDGES_TCMALLOC
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 // Returns the heap's free pages to the system, from whichever allocator the program links.
 void handBackFreeMemory() {
 #ifdef LABEL_EDGES_TCMALLOC
@@ -1227,9 +1238,7 @@ public:
     // The table by id may take a quarter of the budget, so that its ids moving to the hashed
     // table fit too; past that, ids are hashed. An id takes 4 bytes there, some 24 hashed.
     numbers.capDense(budget / 16);
-    // Large blocks go back to the system as soon as they are freed, so that what a piece took
-    // does not stay resident.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    handLargeBlocksBackWhenFreed();
     reader.limitEdges(kLookEvery, [this](std::int64_t &limit) { return checkpoint(limit); });
   }
   PieceLabelling(const PieceLabelling &) = delete;
@@ -1912,13 +1921,13 @@ template <class Numbers> int label(const Options &options, std::string &where) {
   const int status = writeResults(
       options, numbers, labels, progress, results,
       [&cc](std::int32_t v) { return cc.getComponentId(v, false); }, where);
-  if (status == 0 && !freesAtExit()) {
-    (void)graph.release(); // the system takes the whole heap back at the end, at once
+  if (status != 0)
     return status;
-  }
-  if (status == 0)
+  if (freesAtExit())
     progress.phase("freeing the graph");
-  return status;
+  else
+    (void)graph.release(); // the system takes the whole heap back at the end, at once
+  return 0;
 }
 
 // Writes `text` on standard output: 0, or 1 with a message when it cannot be written.
