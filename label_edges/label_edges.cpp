@@ -1308,6 +1308,8 @@ private:
   // small fixed overhead allowed past it.
   static constexpr std::int64_t kLookEvery = 1 << 12;
   static constexpr std::int64_t kLeastPiece = kLookEvery;
+  // How many pairs on the joins read ahead: enough for the cache misses of many to overlap.
+  static constexpr std::size_t kPairsAhead = 16;
 
   const std::uint64_t budget;
   Numbers &numbers;
@@ -1367,6 +1369,7 @@ private:
       beforeEachPiece(pairs);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
+      readAheadRoots(pairs, i);
       const std::int32_t v = localVertexOf(pairs[i]), w = localVertexOf(pairs[i + 1]);
       if (v == w)
         continue; // within one tree already
@@ -1401,6 +1404,25 @@ private:
       std::vector<std::int32_t>().swap(pieceRoots);
       handBackFreeMemory();
       heldByPieces = 0;
+    }
+  }
+
+  // Before the pair at `i` is joined: reads ahead the parents of the ends of the pair
+  // kPairsAhead on, then, those being read by now, the parents and root numbers of their
+  // parents half as far on, which are most often the roots. The pairs ahead are unchanged.
+  [[gnu::always_inline]] void readAheadRoots(const std::vector<std::int32_t> &pairs,
+                                             std::size_t i) const {
+    const auto at = [&pairs](std::size_t end) { return static_cast<std::size_t>(pairs[end]); };
+    if (const std::size_t far = i + 2 * kPairsAhead; far < pairs.size()) {
+      connected_components_detail::prefetchLine(&parent[at(far)]);
+      connected_components_detail::prefetchLine(&parent[at(far + 1)]);
+    }
+    if (const std::size_t near = i + kPairsAhead; near < pairs.size()) {
+      for (const std::size_t end : {near, near + 1}) {
+        const auto up = static_cast<std::size_t>(parent[at(end)]);
+        connected_components_detail::prefetchLine(&parent[up]);
+        connected_components_detail::prefetchLine(&numberOfRoot[up]);
+      }
     }
   }
 
