@@ -755,9 +755,11 @@ private:
     Cursor rest;
   };
 
-  // The graph's own lists, read where they lie; a cursor is a cell.
+  // The graph's own lists, read where they lie; a cursor is a cell. A search over them reads
+  // ahead where `readsAhead`.
   struct GraphLists {
     const Graph *graph; // at most N vertices; null only when N is 0, never read then
+    bool readsAhead;
     using Cursor = const Node *;
     ListStart<Cursor> start(std::int32_t vid) const {
       const Node *head = graph->getAdjVertices(vid);
@@ -777,7 +779,7 @@ private:
 
   // The search from vid over g's own lists, on a stack of its own.
   void searchOwnLists(const Graph &g, std::int32_t vid) {
-    search(GraphLists{&g}, vid, newSearchStack().get());
+    search(GraphLists{&g, true}, vid, newSearchStack().get());
   }
 
   // Searches from every vertex not yet reached, in increasing order, one component each, over
@@ -837,11 +839,11 @@ private:
           if (rest != nullptr)
             Lists::cursorIn(stack[depth - 1]) = rest;
           else
-            --depth;
+            leaveLevel(lists, stack, depth);
           return neighbour;
         }
         if (rest == nullptr) {
-          --depth;
+          leaveLevel(lists, stack, depth);
           break;
         }
         at = rest;
@@ -851,6 +853,19 @@ private:
   }
 
   // The speed machinery: none of it changes a result.
+
+  // Finishes the deepest level and, where `lists` read ahead, prefetches where the level
+  // kLevelsAhead below it stands: a search going back through levels whose lists are all
+  // visited reads them one after another, each far from the last, and this keeps the misses
+  // of several in flight.
+  template <class Lists>
+  [[gnu::always_inline]] static void leaveLevel(const Lists &lists, Level *stack,
+                                                std::int32_t &depth) {
+    --depth;
+    if (lists.readsAhead && depth > kLevelsAhead)
+      connected_components_detail::prefetchLine(Lists::cursorIn(stack[depth - 1 - kLevelsAhead]));
+  }
+  static constexpr std::int32_t kLevelsAhead = 8;
 
   // Ids appended in order to a chain of blocks it owns, for a reader to follow from any slot
   // with following(). Invariant: every block but the last is full up to its last kLinkSlots
@@ -962,6 +977,7 @@ private:
 
     static std::int32_t id(Cursor at) { return *at; }
     static Cursor &cursorIn(Level &level) { return level.slot; }
+    static constexpr bool readsAhead = true;
 
   private:
     // Ends each list's run, and stands for an empty list's first id.
@@ -1147,7 +1163,7 @@ private:
         return;
       }
     }
-    searchFromEveryRoot(GraphLists{graph}, stack, debug);
+    searchFromEveryRoot(GraphLists{graph, lookahead == Graph::Lookahead::on}, stack, debug);
   }
 };
 
