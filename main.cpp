@@ -297,14 +297,16 @@ private:
     CellIndex *const listBegin = positions.get();
     const std::unique_ptr<std::int32_t[]> ownedNeighbours(new std::int32_t[cells]);
     std::int32_t *const neighbours = ownedNeighbours.get();
-    for (std::int64_t i = 0; i < edgeCount; ++i) {
-      placeAhead(edges, edgeCount, i, listEnd, neighbours);
-      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
-      if (isVertex(v) && isVertex(w)) {
-        --listEnd[v];
-        neighbours[listEnd[v]] = w;
-        --listEnd[w];
-        neighbours[listEnd[w]] = v;
+    if (cells < kStagedFromCells || !placeByRanges(edges, edgeCount, listEnd, neighbours, cells)) {
+      for (std::int64_t i = 0; i < edgeCount; ++i) {
+        placeAhead(edges, edgeCount, i, listEnd, neighbours);
+        const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
+        if (isVertex(v) && isVertex(w)) {
+          --listEnd[v];
+          neighbours[listEnd[v]] = w;
+          --listEnd[w];
+          neighbours[listEnd[w]] = v;
+        }
       }
     }
     releaseList();
@@ -413,6 +415,49 @@ private:
            {edges[2 * (i + kPairsAhead)], edges[2 * (i + kPairsAhead) + 1]})
         if (isVertex(end) && listEnd[end] > 0)
           connected_components_detail::prefetchLine(&neighbours[listEnd[end] - 1], true);
+  }
+
+  // Placing pairs one by one writes each id far from the last once the places outgrow the
+  // caches. From kStagedFromCells cells on, where the memory can be had, the ids are placed in
+  // two passes that each write in order instead: the first copies every cell, with its list,
+  // to the part of a staging array kept for its list's range of vertices, in pair order; the
+  // second places the cells range by range, each range's list ends and places together in the
+  // caches. A range holds about kCellsARange cells.
+  static constexpr std::uint32_t kStagedFromCells = std::uint32_t{1} << 26;
+  static constexpr std::uint64_t kCellsARange = std::uint64_t{1} << 16;
+
+  // Places the `cells` ids of the accepted pairs as the loop in addEdgeList does, given each
+  // list's end in listEnd; false, placing nothing, when the staging array cannot be had.
+  bool placeByRanges(const std::int32_t *edges, std::int64_t edgeCount, std::uint32_t *listEnd,
+                     std::int32_t *neighbours, std::uint32_t cells) const {
+    struct StagedCell {
+      std::int32_t list, id;
+    };
+    const std::unique_ptr<StagedCell[]> staged(new (std::nothrow) StagedCell[cells]);
+    if (staged == nullptr)
+      return false;
+    // Range r holds the vertices from r << shift up to (r + 1) << shift.
+    const auto vertices = static_cast<std::uint64_t>(p_vertexCount);
+    unsigned shift = 0;
+    while ((std::uint64_t{cells} << shift) < kCellsARange * vertices)
+      ++shift;
+    const std::size_t ranges = static_cast<std::size_t>(((vertices - 1) >> shift) + 1);
+    // stagedEnd[r] is where range r's next staged cell goes: its part begins where the lists
+    // before its first vertex end.
+    std::vector<std::uint32_t> stagedEnd(ranges);
+    for (std::size_t r = 1; r < ranges; ++r)
+      stagedEnd[r] = listEnd[(r << shift) - 1];
+    const auto rangeOf = [shift](std::int32_t v) { return static_cast<std::size_t>(v) >> shift; };
+    for (std::int64_t i = 0; i < edgeCount; ++i) {
+      const std::int32_t v = edges[2 * i], w = edges[2 * i + 1];
+      if (isVertex(v) && isVertex(w)) {
+        staged[stagedEnd[rangeOf(v)]++] = {v, w};
+        staged[stagedEnd[rangeOf(w)]++] = {w, v};
+      }
+    }
+    for (std::uint32_t at = 0; at < cells; ++at)
+      neighbours[--listEnd[staged[at].list]] = staged[at].id;
+    return true;
   }
 
   // What up to kCellsEach cells of each of kLists lists spread over the vertices show of where

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 namespace {
 
@@ -218,6 +222,71 @@ TEST(EdgeListConstructor, HandedAnOddNumberOfIdsAddsNothing) {
             "Graph :: Graph: edge list holds an odd number of ids, 3. No edges added.\n");
   EXPECT_EQ(built, graphContents(Graph(3)));
   EXPECT_EQ(ids, (std::vector<std::int32_t>{0, 1, 2}));
+}
+
+// Whether this process runs under memcheck or AddressSanitizer, where a graph of tens of
+// millions of cells takes too long or too much memory.
+bool underAMemoryChecker() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+#if __has_include(<valgrind/valgrind.h>)
+  return RUNNING_ON_VALGRIND != 0;
+#else
+  return false;
+#endif
+}
+
+// A list of more than 2^26 cells, which the constructor places in passes by ranges of
+// vertices, builds what addEdge builds too: every vertex's cells name the other ends of its
+// pairs, newest first. Self-loops, a vertex of some 350,000 cells, a last range cut short
+// (the vertex count is no power of two) and bad pairs are among them.
+TEST(EdgeListConstructor, PlacesTensOfMillionsOfCellsAsAddEdgeWould) {
+  if (underAMemoryChecker())
+    GTEST_SKIP() << "too large for a memory checker";
+  constexpr std::int32_t kVertices = 1000003, kPairs = (1 << 25) + 1000;
+  std::vector<std::int32_t> pairs(2 * std::size_t{kPairs});
+  std::uint64_t state = 42;
+  const auto nextVertex = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::int32_t>((state >> 33) % kVertices);
+  };
+  for (std::size_t i = 0; i < kPairs; ++i) {
+    pairs[2 * i] = i % 97 == 0 ? 0 : nextVertex();
+    pairs[2 * i + 1] = i % 1000 == 0 ? pairs[2 * i] : nextVertex();
+  }
+  pairs[2 * 5] = kVertices;
+  pairs[2 * 7 + 1] = -1;
+  std::unique_ptr<Graph> g;
+  EXPECT_EQ(outputOf([&] { g = std::make_unique<Graph>(kVertices, kPairs, pairs.data()); }),
+            "Graph :: addEdge: vertex 1000003 is out of bounds 0, 1000002. Abort.\n"
+            "Graph :: addEdge: vertex -1 is out of bounds 0, 1000002. Abort.\n");
+  EXPECT_EQ(g->edgeCount(), kPairs - 2);
+  std::vector<const Node *> unread(static_cast<std::size_t>(kVertices));
+  for (std::int32_t v = 0; v < kVertices; ++v)
+    unread[static_cast<std::size_t>(v)] = g->getAdjVertices(v);
+  // The next cell of `list` must name `other`.
+  const auto readCell = [&unread](std::int32_t list, std::int32_t other, std::size_t pair) {
+    const Node *&cell = unread[static_cast<std::size_t>(list)];
+    if (cell == nullptr || cell->id != other) {
+      ADD_FAILURE() << "vertex " << list << ": pair " << pair << " gives " << other << ", its list "
+                    << (cell == nullptr ? std::string("has ended") : std::to_string(cell->id));
+      return false;
+    }
+    cell = cell->next;
+    return true;
+  };
+  for (std::size_t i = kPairs; i-- > 0;) {
+    const std::int32_t v = pairs[2 * i], w = pairs[2 * i + 1];
+    if (i != 5 && i != 7 && !(readCell(v, w, i) && readCell(w, v, i)))
+      return;
+  }
+  for (std::int32_t v = 0; v < kVertices; ++v)
+    ASSERT_EQ(unread[static_cast<std::size_t>(v)], nullptr) << "vertex " << v << " has more cells";
 }
 
 INSTANTIATE_TEST_SUITE_P(
