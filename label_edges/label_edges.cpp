@@ -365,19 +365,17 @@ public:
       line(ids[static_cast<std::size_t>(number)], number);
   }
 
-  // Calls key(id) for every vertex, by number.
-  template <class Key> void inNumberOrder(Key key) const {
+  // Calls key(number, id) for every vertex, in whichever order is quickest.
+  template <class Key> void eachVertex(Key key) const {
     if (sparse) {
-      for (const std::uint64_t id : table.byNumber())
-        key(id);
+      const std::vector<std::uint64_t> &ids = table.byNumber();
+      for (std::size_t number = 0; number < ids.size(); ++number)
+        key(static_cast<std::int32_t>(number), ids[number]);
       return;
     }
-    std::vector<std::uint64_t> byNumber(static_cast<std::size_t>(count));
     for (std::size_t id = 0; id < byId.size(); ++id)
       if (byId[id] >= 0)
-        byNumber[static_cast<std::size_t>(byId[id])] = id;
-    for (const std::uint64_t id : byNumber)
-      key(id);
+        key(byId[id], std::uint64_t{id});
   }
 
   // Frees the numbers, which only the labels file needs.

@@ -242,33 +242,41 @@ template <class Value> void put(std::string &bytes, const Value &value) {
 
 // A forest's vertices as bytes: their count, then their keys by number (ids, or names with
 // their lengths).
-template <class Numbers> std::string keysOf(const Numbers &numbers, std::size_t count) {
+template <class Numbers> std::string keysOf(const Numbers &numbers) {
+  const auto count = static_cast<std::size_t>(numbers.vertices());
   std::string bytes;
-  if constexpr (!EdgeReader<Numbers>::kNames)
-    bytes.reserve(8 * (count + 1));
-  put(bytes, std::uint64_t{count});
-  numbers.inNumberOrder([&](const auto &key) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(key)>, std::string_view>) {
-      put(bytes, std::uint64_t{key.size()});
-      bytes.append(key);
-    } else {
-      put(bytes, key);
-    }
-  });
+  if constexpr (EdgeReader<Numbers>::kNames) {
+    put(bytes, std::uint64_t{count});
+    numbers.inNumberOrder([&](std::string_view name) {
+      put(bytes, std::uint64_t{name.size()});
+      bytes.append(name);
+    });
+  } else {
+    // Ids have one size: each is written straight to its number's place.
+    constexpr std::size_t kId = sizeof(std::uint64_t);
+    bytes.resize(kId * (count + 1));
+    const std::uint64_t header = count;
+    std::memcpy(bytes.data(), &header, kId);
+    numbers.eachVertex([&bytes](std::int32_t number, std::uint64_t id) {
+      std::memcpy(bytes.data() + kId * (1 + static_cast<std::size_t>(number)), &id, kId);
+    });
+  }
   return bytes;
 }
 
 // The trees of this many vertices go in one message: a few MiB, which a budget allows for.
 constexpr std::size_t kTreesAMessage = std::size_t{1} << 18;
+// What a vertex's tree takes in a message: where it was first met, then its root.
+constexpr std::size_t kTreeBytes = sizeof(std::uint64_t) + sizeof(std::int32_t);
 
 // The trees of the forest's vertices `first` up to `last` as bytes: for each by number, where
 // it was first met and its root.
 std::string treesOf(const Forest &forest, std::size_t first, std::size_t last) {
-  std::string bytes;
-  bytes.reserve((last - first) * (sizeof forest.firstSeen[0] + sizeof forest.root[0]));
-  for (std::size_t v = first; v < last; ++v) {
-    put(bytes, forest.firstSeen[v]);
-    put(bytes, forest.root[v]);
+  std::string bytes((last - first) * kTreeBytes, '\0');
+  char *at = bytes.data();
+  for (std::size_t v = first; v < last; ++v, at += kTreeBytes) {
+    std::memcpy(at, &forest.firstSeen[v], sizeof forest.firstSeen[v]);
+    std::memcpy(at + sizeof forest.firstSeen[v], &forest.root[v], sizeof forest.root[v]);
   }
   return bytes;
 }
@@ -278,7 +286,8 @@ std::string treesOf(const Forest &forest, std::size_t first, std::size_t last) {
 // Where `to` could not number the keys, it says so, and the trees stay here.
 template <class Numbers>
 void sendForest(const Job &job, const Numbers &numbers, const Forest &forest, int to) {
-  job.sendBytes(keysOf(numbers, forest.root.size()), to);
+  assert(forest.root.size() == static_cast<std::size_t>(numbers.vertices()));
+  job.sendBytes(keysOf(numbers), to);
   if (!job.receiveAnswer(to))
     return;
   for (std::size_t first = 0; first < forest.root.size(); first += kTreesAMessage)
@@ -367,8 +376,19 @@ std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &fo
       trees = job.receiveBytes(sender);
       at = 0;
     }
-    if (i + kVerticesAhead < local.size())
-      forest.readAhead(local[i + kVerticesAhead]);
+    if (i + 2 * kVerticesAhead < local.size())
+      forest.readAhead(local[i + 2 * kVerticesAhead]);
+    if (const std::size_t ahead = i + kVerticesAhead; ahead < local.size()) {
+      const auto v = static_cast<std::size_t>(local[ahead]);
+      connected_components_detail::prefetchLine(
+          &vertexOfRoot[static_cast<std::size_t>(forest.root[v])]);
+      const std::size_t theirs = at + kVerticesAhead * kTreeBytes + sizeof(std::uint64_t);
+      if (theirs + sizeof(std::int32_t) <= trees.size()) {
+        std::int32_t theirRoot = 0;
+        std::memcpy(&theirRoot, trees.data() + theirs, sizeof theirRoot);
+        connected_components_detail::prefetchLine(&local[static_cast<std::size_t>(theirRoot)]);
+      }
+    }
     const std::int32_t v = local[i];
     std::uint64_t seen = 0;
     std::int32_t theirRoot = 0;
@@ -536,21 +556,25 @@ template <class Numbers> int labelAcrossRanks(const Job &job, const Options &opt
   int status = 0;
   if (job.rank == 0) {
     try {
-      // Vertices in the order they were first met; components by their first vertex.
-      std::vector<std::int32_t> order(forest.root.size());
-      std::iota(order.begin(), order.end(), 0);
-      std::sort(order.begin(), order.end(), [&forest](std::int32_t a, std::int32_t b) {
-        return forest.firstSeen[static_cast<std::size_t>(a)] <
-               forest.firstSeen[static_cast<std::size_t>(b)];
+      // Components numbered in the order their first vertices were met: where each root's
+      // tree was first met, then the roots in that order.
+      std::vector<std::uint64_t> firstOfRoot(forest.root.size(), UINT64_MAX);
+      for (std::size_t v = 0; v < forest.root.size(); ++v) {
+        std::uint64_t &first = firstOfRoot[static_cast<std::size_t>(forest.root[v])];
+        first = std::min(first, forest.firstSeen[v]);
+      }
+      std::vector<std::int32_t> roots;
+      for (std::size_t v = 0; v < forest.root.size(); ++v)
+        if (firstOfRoot[v] != UINT64_MAX)
+          roots.push_back(static_cast<std::int32_t>(v));
+      std::sort(roots.begin(), roots.end(), [&firstOfRoot](std::int32_t a, std::int32_t b) {
+        return firstOfRoot[static_cast<std::size_t>(a)] < firstOfRoot[static_cast<std::size_t>(b)];
       });
+      std::vector<std::uint64_t>().swap(firstOfRoot);
       std::vector<std::int32_t> componentOfRoot(forest.root.size(), -1);
       Results results;
-      for (const std::int32_t v : order) {
-        std::int32_t &number =
-            componentOfRoot[static_cast<std::size_t>(forest.root[static_cast<std::size_t>(v)])];
-        if (number < 0)
-          number = results.components++;
-      }
+      for (const std::int32_t root : roots)
+        componentOfRoot[static_cast<std::size_t>(root)] = results.components++;
       const auto componentOf = [&](std::int32_t v) {
         return componentOfRoot[static_cast<std::size_t>(forest.root[static_cast<std::size_t>(v)])];
       };
