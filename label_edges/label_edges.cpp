@@ -365,6 +365,10 @@ public:
       line(ids[static_cast<std::size_t>(number)], number);
   }
 
+  // While the ids are dense, the table by id: the number of every id below its size, -1 for
+  // an id not met; null once the ids are hashed.
+  const std::vector<std::int32_t> *numbersById() const { return sparse ? nullptr : &byId; }
+
   // Calls key(number, id) for every vertex, in whichever order is quickest.
   template <class Key> void eachVertex(Key key) const {
     if (sparse) {

@@ -184,10 +184,9 @@ struct Forest {
   std::vector<std::uint64_t> firstSeen;
   std::vector<std::int32_t> root;
 
-  // Reads ahead what a merge reads and writes of vertex v, one of the forest's, which lies
-  // anywhere in it; always inlined, lest GCC take it for a call without effects.
+  // Reads ahead the root of vertex v, one of the forest's, which lies anywhere in it; always
+  // inlined, lest GCC take it for a call without effects.
   [[gnu::always_inline]] void readAhead(std::int32_t v) const {
-    connected_components_detail::prefetchLine(&firstSeen[static_cast<std::size_t>(v)], true);
     connected_components_detail::prefetchLine(&root[static_cast<std::size_t>(v)]);
   }
 };
@@ -240,25 +239,30 @@ template <class Value> void put(std::string &bytes, const Value &value) {
   bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
 }
 
-// A forest's vertices as bytes: their count, then their keys by number (ids, or names with
-// their lengths).
+// A forest's vertices as bytes: their count, then their keys. Names go by number, each with
+// its length. Ids go as the table by id where they are dense and it is the smaller, its size
+// first: each id's number there, -1 for an id not met; and otherwise by number, after a 0.
 template <class Numbers> std::string keysOf(const Numbers &numbers) {
   const auto count = static_cast<std::size_t>(numbers.vertices());
   std::string bytes;
+  put(bytes, std::uint64_t{count});
   if constexpr (EdgeReader<Numbers>::kNames) {
-    put(bytes, std::uint64_t{count});
     numbers.inNumberOrder([&](std::string_view name) {
       put(bytes, std::uint64_t{name.size()});
       bytes.append(name);
     });
+  } else if (const std::vector<std::int32_t> *byId = numbers.numbersById();
+             byId != nullptr && byId->size() <= 2 * count) {
+    put(bytes, std::uint64_t{byId->size()});
+    bytes.append(reinterpret_cast<const char *>(byId->data()), byId->size() * sizeof(std::int32_t));
   } else {
+    put(bytes, std::uint64_t{0});
     // Ids have one size: each is written straight to its number's place.
     constexpr std::size_t kId = sizeof(std::uint64_t);
-    bytes.resize(kId * (count + 1));
-    const std::uint64_t header = count;
-    std::memcpy(bytes.data(), &header, kId);
-    numbers.eachVertex([&bytes](std::int32_t number, std::uint64_t id) {
-      std::memcpy(bytes.data() + kId * (1 + static_cast<std::size_t>(number)), &id, kId);
+    const std::size_t start = bytes.size();
+    bytes.resize(start + kId * count);
+    numbers.eachVertex([&bytes, start](std::int32_t number, std::uint64_t id) {
+      std::memcpy(bytes.data() + start + kId * static_cast<std::size_t>(number), &id, kId);
     });
   }
   return bytes;
@@ -290,9 +294,50 @@ void sendForest(const Job &job, const Numbers &numbers, const Forest &forest, in
   job.sendBytes(keysOf(numbers), to);
   if (!job.receiveAnswer(to))
     return;
-  for (std::size_t first = 0; first < forest.root.size(); first += kTreesAMessage)
-    job.sendBytes(treesOf(forest, first, std::min(forest.root.size(), first + kTreesAMessage)), to);
+  // Both sides know each message's size.
+  for (std::size_t first = 0; first < forest.root.size(); first += kTreesAMessage) {
+    const std::string trees =
+        treesOf(forest, first, std::min(forest.root.size(), first + kTreesAMessage));
+    MPI_Send(trees.data(), static_cast<int>(trees.size()), MPI_BYTE, to, 0, MPI_COMM_WORLD);
+  }
 }
+
+// The messages of trees rank `sender` sends (sendForest) for its `vertices` vertices, in
+// order, each received while the one before it is read.
+class TreeMessages {
+public:
+  TreeMessages(int sender, std::size_t vertices) : from(sender), notAskedFor(vertices) {
+    receiveNext();
+  }
+  TreeMessages(const TreeMessages &) = delete;
+  TreeMessages &operator=(const TreeMessages &) = delete;
+  // A receive under way writes into its buffer until it ends.
+  ~TreeMessages() { MPI_Wait(&pending, MPI_STATUS_IGNORE); }
+
+  // The next message, which stays valid until the one after it is asked for.
+  const std::string &next() {
+    MPI_Wait(&pending, MPI_STATUS_IGNORE);
+    std::swap(current, incoming);
+    receiveNext();
+    return current;
+  }
+
+private:
+  const int from;
+  std::size_t notAskedFor; // vertices whose trees no receive has been started for
+  std::string current, incoming;
+  MPI_Request pending = MPI_REQUEST_NULL; // the receive into `incoming`, if any
+
+  void receiveNext() {
+    if (notAskedFor == 0)
+      return;
+    const std::size_t vertices = std::min(kTreesAMessage, notAskedFor);
+    incoming.resize(vertices * kTreeBytes);
+    notAskedFor -= vertices;
+    MPI_Irecv(incoming.data(), static_cast<int>(incoming.size()), MPI_BYTE, from, 0, MPI_COMM_WORLD,
+              &pending);
+  }
+};
 
 // Reads `value` from `bytes` at `at`, moving `at` past it.
 template <class Value> void get(const std::string &bytes, std::size_t &at, Value &value) {
@@ -318,6 +363,30 @@ bool numberKeys(const std::string &keys, Numbers &numbers, std::vector<std::int3
         return false;
     }
   } else {
+    std::uint64_t tableSize = 0;
+    get(keys, at, tableSize);
+    if (tableSize > 0) {
+      // The sender's table by id, read in id order, as this rank's own table lies; the
+      // numbers are written where the sender's numbers scatter them, read ahead.
+      for (std::uint64_t id = 0; id < tableSize; ++id) {
+        if (id + kVerticesAhead < tableSize) {
+          std::int32_t ahead = 0;
+          std::memcpy(&ahead, keys.data() + at + kVerticesAhead * sizeof ahead, sizeof ahead);
+          if (ahead >= 0)
+            connected_components_detail::prefetchLine(&local[static_cast<std::size_t>(ahead)],
+                                                      true);
+        }
+        std::int32_t theirs = 0;
+        get(keys, at, theirs);
+        if (theirs < 0)
+          continue;
+        const std::int32_t ours = numbers.numberOf(id);
+        if (ours < 0)
+          return false;
+        local[static_cast<std::size_t>(theirs)] = ours;
+      }
+      return true;
+    }
     // A batch of ids at a time, where their numbers lie read ahead first.
     std::array<std::uint64_t, kMostReadAhead> ids{};
     for (std::size_t first = 0; first < local.size(); first += ids.size()) {
@@ -342,7 +411,8 @@ bool numberKeys(const std::string &keys, Numbers &numbers, std::vector<std::int3
 // wrong, or "".
 template <class Numbers>
 std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &forest) {
-  std::vector<std::int32_t> local; // the other forest's vertices' numbers here
+  std::vector<std::int32_t> local;              // the other forest's vertices' numbers here
+  const std::size_t known = forest.root.size(); // vertices met here before this merge
   // The sender waits to hear whether its keys were numbered before it sends its trees.
   try {
     if (!numberKeys(job.receiveBytes(sender), numbers, local)) {
@@ -369,11 +439,12 @@ std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &fo
     }
     return vertex;
   };
-  std::string trees;
+  TreeMessages messages(sender, local.size());
+  const std::string *trees = nullptr;
   std::size_t at = 0;
   for (std::size_t i = 0; i < local.size(); ++i) {
     if (i % kTreesAMessage == 0) {
-      trees = job.receiveBytes(sender);
+      trees = &messages.next();
       at = 0;
     }
     if (i + 2 * kVerticesAhead < local.size())
@@ -383,19 +454,20 @@ std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &fo
       connected_components_detail::prefetchLine(
           &vertexOfRoot[static_cast<std::size_t>(forest.root[v])]);
       const std::size_t theirs = at + kVerticesAhead * kTreeBytes + sizeof(std::uint64_t);
-      if (theirs + sizeof(std::int32_t) <= trees.size()) {
+      if (theirs + sizeof(std::int32_t) <= trees->size()) {
         std::int32_t theirRoot = 0;
-        std::memcpy(&theirRoot, trees.data() + theirs, sizeof theirRoot);
+        std::memcpy(&theirRoot, trees->data() + theirs, sizeof theirRoot);
         connected_components_detail::prefetchLine(&local[static_cast<std::size_t>(theirRoot)]);
       }
     }
     const std::int32_t v = local[i];
     std::uint64_t seen = 0;
     std::int32_t theirRoot = 0;
-    get(trees, at, seen);
-    get(trees, at, theirRoot);
-    std::uint64_t &ours = forest.firstSeen[static_cast<std::size_t>(v)];
-    ours = std::min(ours, seen);
+    get(*trees, at, seen);
+    get(*trees, at, theirRoot);
+    // A vertex met here was met first here: the sender's ranks come after this one's.
+    if (static_cast<std::size_t>(v) >= known)
+      forest.firstSeen[static_cast<std::size_t>(v)] = seen;
     const std::int32_t from = vertexOf(v),
                        to = vertexOf(local[static_cast<std::size_t>(theirRoot)]);
     if (from != to)
