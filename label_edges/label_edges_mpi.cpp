@@ -294,50 +294,9 @@ void sendForest(const Job &job, const Numbers &numbers, const Forest &forest, in
   job.sendBytes(keysOf(numbers), to);
   if (!job.receiveAnswer(to))
     return;
-  // Both sides know each message's size.
-  for (std::size_t first = 0; first < forest.root.size(); first += kTreesAMessage) {
-    const std::string trees =
-        treesOf(forest, first, std::min(forest.root.size(), first + kTreesAMessage));
-    MPI_Send(trees.data(), static_cast<int>(trees.size()), MPI_BYTE, to, 0, MPI_COMM_WORLD);
-  }
+  for (std::size_t first = 0; first < forest.root.size(); first += kTreesAMessage)
+    job.sendBytes(treesOf(forest, first, std::min(forest.root.size(), first + kTreesAMessage)), to);
 }
-
-// The messages of trees rank `sender` sends (sendForest) for its `vertices` vertices, in
-// order, each received while the one before it is read.
-class TreeMessages {
-public:
-  TreeMessages(int sender, std::size_t vertices) : from(sender), notAskedFor(vertices) {
-    receiveNext();
-  }
-  TreeMessages(const TreeMessages &) = delete;
-  TreeMessages &operator=(const TreeMessages &) = delete;
-  // A receive under way writes into its buffer until it ends.
-  ~TreeMessages() { MPI_Wait(&pending, MPI_STATUS_IGNORE); }
-
-  // The next message, which stays valid until the one after it is asked for.
-  const std::string &next() {
-    MPI_Wait(&pending, MPI_STATUS_IGNORE);
-    std::swap(current, incoming);
-    receiveNext();
-    return current;
-  }
-
-private:
-  const int from;
-  std::size_t notAskedFor; // vertices whose trees no receive has been started for
-  std::string current, incoming;
-  MPI_Request pending = MPI_REQUEST_NULL; // the receive into `incoming`, if any
-
-  void receiveNext() {
-    if (notAskedFor == 0)
-      return;
-    const std::size_t vertices = std::min(kTreesAMessage, notAskedFor);
-    incoming.resize(vertices * kTreeBytes);
-    notAskedFor -= vertices;
-    MPI_Irecv(incoming.data(), static_cast<int>(incoming.size()), MPI_BYTE, from, 0, MPI_COMM_WORLD,
-              &pending);
-  }
-};
 
 // Reads `value` from `bytes` at `at`, moving `at` past it.
 template <class Value> void get(const std::string &bytes, std::size_t &at, Value &value) {
@@ -439,12 +398,11 @@ std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &fo
     }
     return vertex;
   };
-  TreeMessages messages(sender, local.size());
-  const std::string *trees = nullptr;
+  std::string trees;
   std::size_t at = 0;
   for (std::size_t i = 0; i < local.size(); ++i) {
     if (i % kTreesAMessage == 0) {
-      trees = &messages.next();
+      trees = job.receiveBytes(sender);
       at = 0;
     }
     if (i + 2 * kVerticesAhead < local.size())
@@ -454,17 +412,17 @@ std::string mergeForest(const Job &job, int sender, Numbers &numbers, Forest &fo
       connected_components_detail::prefetchLine(
           &vertexOfRoot[static_cast<std::size_t>(forest.root[v])]);
       const std::size_t theirs = at + kVerticesAhead * kTreeBytes + sizeof(std::uint64_t);
-      if (theirs + sizeof(std::int32_t) <= trees->size()) {
+      if (theirs + sizeof(std::int32_t) <= trees.size()) {
         std::int32_t theirRoot = 0;
-        std::memcpy(&theirRoot, trees->data() + theirs, sizeof theirRoot);
+        std::memcpy(&theirRoot, trees.data() + theirs, sizeof theirRoot);
         connected_components_detail::prefetchLine(&local[static_cast<std::size_t>(theirRoot)]);
       }
     }
     const std::int32_t v = local[i];
     std::uint64_t seen = 0;
     std::int32_t theirRoot = 0;
-    get(*trees, at, seen);
-    get(*trees, at, theirRoot);
+    get(trees, at, seen);
+    get(trees, at, theirRoot);
     // A vertex met here was met first here: the sender's ranks come after this one's.
     if (static_cast<std::size_t>(v) >= known)
       forest.firstSeen[static_cast<std::size_t>(v)] = seen;
