@@ -824,7 +824,7 @@ private:
 
   // The search from vid over g's own lists, on a stack of its own.
   void searchOwnLists(const Graph &g, std::int32_t vid) {
-    search(GraphLists{&g, true}, vid, newSearchStack().get());
+    search(GraphLists{&g, false}, vid, newSearchStack().get());
   }
 
   // Searches from every vertex not yet reached, in increasing order, one component each, over
@@ -1198,17 +1198,18 @@ private:
   };
 
   // Searches from every root over a copy of the lists where look-ahead is on, the lists lie
-  // scattered and the copy can be had, and over the graph's own lists otherwise, on `stack`,
-  // had before the copy, which may do without.
+  // scattered and the copy can be had, and over the graph's own lists otherwise, reading ahead
+  // where they lie scattered; on `stack`, had before the copy, which may do without.
   void labelEveryVertex(bool debug, Graph::Lookahead lookahead, Level *stack) {
-    if (lookahead == Graph::Lookahead::on && N > 0 && graph->cellsLieScattered()) {
+    const bool scattered = lookahead == Graph::Lookahead::on && N > 0 && graph->cellsLieScattered();
+    if (scattered) {
       const ListCopy copy(*graph, N);
       if (copy.made()) {
         searchFromEveryRoot(copy, stack, debug);
         return;
       }
     }
-    searchFromEveryRoot(GraphLists{graph, lookahead == Graph::Lookahead::on}, stack, debug);
+    searchFromEveryRoot(GraphLists{graph, scattered}, stack, debug);
   }
 };
 
