@@ -1,3 +1,4 @@
+#include "sanitizers.hpp"
 #include "test_support.hpp"
 
 #include <cstdint>
@@ -227,18 +228,11 @@ TEST(EdgeListConstructor, HandedAnOddNumberOfIdsAddsNothing) {
 // Whether this process runs under memcheck or AddressSanitizer, where a graph of tens of
 // millions of cells takes too long or too much memory.
 bool underAMemoryChecker() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
 #if __has_include(<valgrind/valgrind.h>)
-  return RUNNING_ON_VALGRIND != 0;
-#else
-  return false;
+  if (RUNNING_ON_VALGRIND != 0)
+    return true;
 #endif
+  return kUnderAddressSanitizer;
 }
 
 // A list of more than 2^26 cells, which the constructor places in passes by ranges of

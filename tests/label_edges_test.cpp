@@ -1,6 +1,7 @@
 // label_edges run as a user runs it: the built program, given files and standard input, its
 // standard output, standard error, status and the labels file checked whole.
 #include "case_names.hpp"
+#include "sanitizers.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,19 +35,6 @@
 extern char **environ;
 
 namespace {
-
-// Whether this build, and so label_edges', runs under AddressSanitizer.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
 
 // A folder of its own for each test, removed afterwards.
 class Scratch {
