@@ -253,8 +253,9 @@ TEST(EdgeListConstructor, PlacesTensOfMillionsOfCellsAsAddEdgeWould) {
     pairs[2 * i] = i % 97 == 0 ? 0 : nextVertex();
     pairs[2 * i + 1] = i % 1000 == 0 ? pairs[2 * i] : nextVertex();
   }
-  pairs[2 * 5] = kVertices;
-  pairs[2 * 7 + 1] = -1;
+  constexpr std::size_t kBadFirstEnd = 5, kBadSecondEnd = 7; // the pairs refused
+  pairs[2 * kBadFirstEnd] = kVertices;
+  pairs[2 * kBadSecondEnd + 1] = -1;
   std::unique_ptr<Graph> g;
   EXPECT_EQ(outputOf([&] { g = std::make_unique<Graph>(kVertices, kPairs, pairs.data()); }),
             "Graph :: addEdge: vertex 1000003 is out of bounds 0, 1000002. Abort.\n"
@@ -276,7 +277,7 @@ TEST(EdgeListConstructor, PlacesTensOfMillionsOfCellsAsAddEdgeWould) {
   };
   for (std::size_t i = kPairs; i-- > 0;) {
     const std::int32_t v = pairs[2 * i], w = pairs[2 * i + 1];
-    if (i != 5 && i != 7 && !(readCell(v, w, i) && readCell(w, v, i)))
+    if (i != kBadFirstEnd && i != kBadSecondEnd && !(readCell(v, w, i) && readCell(w, v, i)))
       return;
   }
   for (std::int32_t v = 0; v < kVertices; ++v)
