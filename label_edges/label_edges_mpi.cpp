@@ -14,7 +14,10 @@
 
 #include <mpi.h>
 
+#include <atomic>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -472,90 +475,208 @@ std::int64_t trueLine(const Job &job, const std::vector<Share> &shares,
   return line;
 }
 
-template <class Numbers> int labelAcrossRanks(const Job &job, const Options &options) {
+// What a rank knows once it has read and labelled its shares: its numbers and its forest, or
+// what went wrong, with where a bad line lies.
+template <class Numbers> struct ShareLabelling {
+  RandomWords random;
+  Numbers numbers{random};
+  Forest forest;
+  std::int64_t edgeCount = 0;
+  std::vector<Share> shares;
+  std::vector<std::int64_t> linesRead; // by share
+  std::size_t badShare = 0;            // the share holding a bad line, or shares.size()
+  std::int64_t badLine = 0;            // its line within that share
   std::optional<Failure> failure;
-  std::optional<LabelsOutput> labels;
+
+  // Reads and labels this rank's shares of the inputs, in pieces with --memory; stops, with
+  // nothing labelled, once `stop` is set. Calls nothing of MPI's.
+  void run(const Job &job, const Options &options, const std::atomic<bool> &stop) {
+    Edges edges;
+    FirstSeen firstSeen(job, forest.firstSeen);
+    try {
+      shares = sharesOf(job, options.inputs);
+      badShare = shares.size();
+      EdgeReader<Numbers> reader(options.syntax, numbers, edges);
+      std::optional<PieceLabelling<Numbers>> pieces;
+      if (options.memory) {
+        pieces.emplace(*options.memory, numbers, edges, reader);
+        pieces->beforeEachPiece = [&firstSeen](const std::vector<std::int32_t> &pairs) {
+          firstSeen.see(pairs);
+        };
+      }
+      // The table by id may grow as far as the text of this rank's shares allows, as
+      // label_edges lets it for the files' text.
+      std::uint64_t shareBytes = 0;
+      for (const Share &share : shares)
+        shareBytes += share.end - share.begin;
+      reader.knowText(shareBytes);
+      TextWindow window;
+      std::string reason;
+      const auto lines = [&](const char *begin, const char *end) {
+        return !stop.load(std::memory_order_relaxed) && reader.piece(begin, end);
+      };
+      for (std::size_t i = 0; i < shares.size() && !failure && !stop; ++i) {
+        const Share &share = shares[i];
+        const std::string &path = options.inputs[share.file];
+        const std::string name = Options::nameOf(path);
+        InputFile input;
+        const bool opened = share.whole ? input.open(path, reason)
+                                        : input.openRange(path, share.begin, share.end, reason);
+        reader.startFile(name, share.begin == 0);
+        if (!opened || !window.read(input, lines, reason, share.begin == 0)) {
+          failure = Failure{name, reason};
+        } else if (!reader.whatIsWrong().empty()) {
+          failure = Failure{name, reader.whatIsWrong()};
+          badShare = i;
+          badLine = reader.lineReached();
+        }
+        linesRead.push_back(reader.lineReached() - 1);
+      }
+      if (stop) {
+        failure = Failure{"rank " + std::to_string(job.rank), "stopped"};
+      } else if (!failure && pieces) {
+        if (std::string why = pieces->finish(); !why.empty()) {
+          failure =
+              Failure{options.inputs.empty() ? "" : Options::nameOf(options.inputs.back()), why};
+        } else {
+          edgeCount = pieces->edgeCount();
+          forest.root = rootsOf(pieces->componentCount(), numbers.vertices(),
+                                [&pieces](std::int32_t v) { return pieces->componentOf(v); });
+        }
+      } else if (!failure) {
+        firstSeen.see(edges.pairs);
+        edgeCount = edges.count();
+        Graph graph(numbers.vertices(), std::move(edges.pairs));
+        const ConnectedComponent cc(&graph, false);
+        forest.root = rootsOf(cc, numbers.vertices());
+      }
+    } catch (const std::bad_alloc &) {
+      failure = Failure{"rank " + std::to_string(job.rank), "not enough memory"};
+    }
+    linesRead.resize(shares.size(), 0);
+  }
+};
+
+// Where Open MPI's launcher puts this rank in the job, told before MPI starts; none where the
+// environment does not say.
+std::optional<Job> jobFromEnvironment() {
+  const char *rank = std::getenv("OMPI_COMM_WORLD_RANK"),
+             *size = std::getenv("OMPI_COMM_WORLD_SIZE");
+  if (rank == nullptr || size == nullptr)
+    return std::nullopt;
+  Job job;
+  const auto readInt = [](const char *text, int &value) {
+    const char *end = text + std::strlen(text);
+    const auto [at, error] = std::from_chars(text, end, value);
+    return error == std::errc() && at == end;
+  };
+  if (!readInt(rank, job.rank) || !readInt(size, job.ranks) || job.rank < 0 ||
+      job.rank >= job.ranks)
+    return std::nullopt;
+  return job;
+}
+
+// The checks made before any input is read: a budget too small, and, on rank 0, a labels
+// file that cannot be made there, which `labels` then writes.
+template <class Numbers>
+std::optional<Failure> startChecks(const Job &job, const Options &options,
+                                   std::optional<LabelsOutput> &labels) {
   if (options.memory)
-    failure = PieceLabelling<Numbers>::refusal(*options.memory);
-  if (!failure && job.rank == 0 && options.labels) {
+    if (std::optional<Failure> refused = PieceLabelling<Numbers>::refusal(*options.memory))
+      return refused;
+  if (job.rank == 0 && options.labels) {
     labels.emplace();
     Failure refused;
-    if (!labels->open(*options.labels, InputsAtStart(options.inputs).files, refused))
-      failure = refused;
+    if (!labels->open(*options.labels, InputsAtStart(options.inputs).files, refused)) {
+      labels.reset();
+      return refused;
+    }
   }
-  if (job.anyFailed(failure))
-    return 1;
+  return std::nullopt;
+}
 
-  RandomWords random;
-  Numbers numbers(random);
-  Edges edges;
-  Forest forest;
-  FirstSeen firstSeen(job, forest.firstSeen);
-  std::int64_t edgeCount = 0;
-  const std::vector<Share> shares = sharesOf(job, options.inputs);
-  std::vector<std::int64_t> linesRead;
-  std::size_t badShare = shares.size();
-  std::int64_t badLine = 0;
-  try {
-    EdgeReader<Numbers> reader(options.syntax, numbers, edges);
-    std::optional<PieceLabelling<Numbers>> pieces;
-    if (options.memory) {
-      pieces.emplace(*options.memory, numbers, edges, reader);
-      pieces->beforeEachPiece = [&firstSeen](const std::vector<std::int32_t> &pairs) {
-        firstSeen.see(pairs);
-      };
+// Work run on a thread of its own while the main thread starts MPI, and told to stop through
+// the flag it is given. Cancelling, or going out of scope, stops it and waits for it.
+class ReadingAhead {
+public:
+  ReadingAhead() = default;
+  ReadingAhead(const ReadingAhead &) = delete;
+  ReadingAhead &operator=(const ReadingAhead &) = delete;
+  ~ReadingAhead() { cancel(); }
+
+  // Starts work(stop); false, starting nothing, where no thread can be had.
+  template <class Work> bool start(Work work) {
+    try {
+      thread = std::thread([this, work] { work(stop); });
+      return true;
+    } catch (const std::system_error &) {
+      return false;
     }
-    // The table by id may grow as far as the text of this rank's shares allows, as label_edges
-    // lets it for the files' text.
-    std::uint64_t shareBytes = 0;
-    for (const Share &share : shares)
-      shareBytes += share.end - share.begin;
-    reader.knowText(shareBytes);
-    TextWindow window;
-    std::string reason;
-    for (std::size_t i = 0; i < shares.size() && !failure; ++i) {
-      const Share &share = shares[i];
-      const std::string &path = options.inputs[share.file];
-      const std::string name = Options::nameOf(path);
-      InputFile input;
-      const bool opened = share.whole ? input.open(path, reason)
-                                      : input.openRange(path, share.begin, share.end, reason);
-      reader.startFile(name, share.begin == 0);
-      if (!opened ||
-          !window.read(
-              input, [&](const char *begin, const char *end) { return reader.piece(begin, end); },
-              reason, share.begin == 0)) {
-        failure = Failure{name, reason};
-      } else if (!reader.whatIsWrong().empty()) {
-        failure = Failure{name, reader.whatIsWrong()};
-        badShare = i;
-        badLine = reader.lineReached();
-      }
-      linesRead.push_back(reader.lineReached() - 1);
-    }
-    if (!failure && pieces) {
-      if (std::string why = pieces->finish(); !why.empty()) {
-        failure =
-            Failure{options.inputs.empty() ? "" : Options::nameOf(options.inputs.back()), why};
-      } else {
-        edgeCount = pieces->edgeCount();
-        forest.root = rootsOf(pieces->componentCount(), numbers.vertices(),
-                              [&pieces](std::int32_t v) { return pieces->componentOf(v); });
-      }
-    } else if (!failure) {
-      firstSeen.see(edges.pairs);
-      edgeCount = edges.count();
-      Graph graph(numbers.vertices(), std::move(edges.pairs));
-      const ConnectedComponent cc(&graph, false);
-      forest.root = rootsOf(cc, numbers.vertices());
-    }
-  } catch (const std::bad_alloc &) {
-    failure = Failure{"rank " + std::to_string(job.rank), "not enough memory"};
   }
+  bool running() const { return thread.joinable(); }
+  void finish() {
+    if (thread.joinable())
+      thread.join();
+  }
+  void cancel() {
+    stop = true;
+    finish();
+  }
+
+private:
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+// Labels the inputs across the ranks and writes the results on rank 0: the exit status. Starts
+// MPI. Where the launcher says where this rank stands, the rank reads its shares on a thread
+// of its own while MPI starts, which takes a large part of a second, and stops if any rank's
+// start failed; where it does not say, or says otherwise than MPI, the rank reads them after.
+template <class Numbers> int labelAcrossRanks(const Options &options, int &argc, char **&argv) {
+  const std::optional<Job> told = jobFromEnvironment();
+  std::optional<LabelsOutput> labels;
+  std::optional<Failure> startFailure;
+  std::optional<ShareLabelling<Numbers>> work;
+  ReadingAhead reading;
+  if (told) {
+    startFailure = startChecks<Numbers>(*told, options, labels);
+    if (!startFailure) {
+      work.emplace();
+      reading.start([&work, &options, job = *told](const std::atomic<bool> &stop) {
+        work->run(job, options, stop);
+      });
+    }
+  }
+  int threads = MPI_THREAD_SINGLE;
+  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &threads);
+  Job job;
+  MPI_Comm_rank(MPI_COMM_WORLD, &job.rank);
+  MPI_Comm_size(MPI_COMM_WORLD, &job.ranks);
+  const bool toldRight = told && told->rank == job.rank && told->ranks == job.ranks;
+  if (!toldRight || threads < MPI_THREAD_FUNNELED) {
+    reading.cancel();
+    if (!toldRight) {
+      labels.reset();
+      startFailure = startChecks<Numbers>(job, options, labels);
+    }
+  }
+  if (job.anyFailed(startFailure))
+    return 1;
+  if (reading.running()) {
+    reading.finish();
+  } else {
+    const std::atomic<bool> never{false};
+    work.emplace();
+    work->run(job, options, never);
+  }
+  Numbers &numbers = work->numbers;
+  Forest &forest = work->forest;
+  const std::int64_t edgeCount = work->edgeCount;
+  const std::vector<Share> &shares = work->shares;
+  std::optional<Failure> &failure = work->failure;
   // A bad line's number counts the lines of the shares of its file before it, on any rank.
-  linesRead.resize(shares.size(), 0);
-  const std::int64_t line = trueLine(job, shares, linesRead, badShare, badLine);
-  if (failure && badShare < shares.size())
+  const std::int64_t line = trueLine(job, shares, work->linesRead, work->badShare, work->badLine);
+  if (failure && work->badShare < shares.size())
     failure->where += ":" + std::to_string(line);
   if (job.anyFailed(failure))
     return 1;
@@ -626,29 +747,29 @@ template <class Numbers> int labelAcrossRanks(const Job &job, const Options &opt
 } // namespace
 
 int main(int argc, char **argv) {
-  MPI_Init(&argc, &argv);
-  Job job;
-  MPI_Comm_rank(MPI_COMM_WORLD, &job.rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &job.ranks);
   Options options;
   std::string wrong = readOptions(argc, argv, options);
   if (wrong.empty() && std::count(options.inputs.begin(), options.inputs.end(), "-") > 0)
     wrong = "- (standard input) cannot be shared among ranks; give files";
   int status = 0;
-  if (!wrong.empty()) {
-    if (job.rank == 0)
-      std::cerr << "label_edges: " << wrong << "\n" << kUsage << std::endl;
-    status = 2;
-  } else if (options.action != Options::Action::label) {
-    if (job.rank == 0)
-      status = writeOut(options.action == Options::Action::help
-                            ? std::string(kUsage) + "\n\n" + kHelp
-                            : std::string("label_edges " LABEL_EDGES_VERSION "\n"));
-    MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
-  } else if (options.syntax.names) {
-    status = labelAcrossRanks<NameNumbers>(job, options);
+  if (wrong.empty() && options.action == Options::Action::label) {
+    status = options.syntax.names ? labelAcrossRanks<NameNumbers>(options, argc, argv)
+                                  : labelAcrossRanks<IdNumbers>(options, argc, argv);
   } else {
-    status = labelAcrossRanks<IdNumbers>(job, options);
+    MPI_Init(&argc, &argv);
+    int rank = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    if (!wrong.empty()) {
+      if (rank == 0)
+        std::cerr << "label_edges: " << wrong << "\n" << kUsage << std::endl;
+      status = 2;
+    } else {
+      if (rank == 0)
+        status = writeOut(options.action == Options::Action::help
+                              ? std::string(kUsage) + "\n\n" + kHelp
+                              : std::string("label_edges " LABEL_EDGES_VERSION "\n"));
+      MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    }
   }
   MPI_Finalize();
   return status;

@@ -967,9 +967,12 @@ std::vector<std::string> badLineInTheLastPiece(std::mt19937_64 &rng) {
 // label_edges_mpi on some ranks, in pieces too where a budget is given.
 struct Way {
   const char *name;
-  int ranks; // 0: label_edges itself
+  int ranks; // 0: label_edges itself; kAlone or kAloneToldElsewhere: label_edges_mpi, no mpirun
   const char *budget;
 };
+// label_edges_mpi started alone, a job of one rank that learns its place from MPI alone, or
+// whose environment names another place than MPI gives it, as a launcher would.
+constexpr int kAlone = -1, kAloneToldElsewhere = -2;
 
 class Pieces : public testing::TestWithParam<std::tuple<PiecesCase, Way>> {};
 
@@ -979,17 +982,26 @@ class Pieces : public testing::TestWithParam<std::tuple<PiecesCase, Way>> {};
 TEST_P(Pieces, GiveWhatTheInMemoryRunGives) {
   const auto &[c, way] = GetParam();
   std::vector<std::string> program = {LABEL_EDGES};
-  if (way.ranks > 0) {
+  if (way.ranks != 0) {
 #ifdef LABEL_EDGES_MPI
     if (geteuid() == 0) {
       setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
       setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
     }
-    program = {MPIEXEC, "--quiet", "--oversubscribe", "-np", std::to_string(way.ranks)};
     // Open MPI never frees some of its own blocks, among them those of plugins it unloads,
     // which LeakSanitizer cannot tell apart; memory errors are still caught.
-    if (kUnderAddressSanitizer)
-      program.insert(program.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
+    const char *const noLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+    if (way.ranks > 0) {
+      program = {MPIEXEC, "--quiet", "--oversubscribe", "-np", std::to_string(way.ranks)};
+      if (kUnderAddressSanitizer)
+        program.insert(program.end(), {"-x", noLeakCheck});
+    } else {
+      program = {"/usr/bin/env"};
+      if (way.ranks == kAloneToldElsewhere)
+        program.insert(program.end(), {"OMPI_COMM_WORLD_RANK=1", "OMPI_COMM_WORLD_SIZE=2"});
+      if (kUnderAddressSanitizer)
+        program.push_back(noLeakCheck);
+    }
     program.push_back(LABEL_EDGES_MPI);
 #else
     GTEST_SKIP() << "label_edges_mpi is not built: MPI was not found";
@@ -1032,7 +1044,9 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(Way{"InHundredsOfPieces", 0, "2M"}, Way{"InAFewPieces", 0, "16M"},
                         Way{"InOnePiece", 0, "1G"}, Way{"OnOneRank", 1, nullptr},
                         Way{"OnTwoRanks", 2, nullptr}, Way{"OnThreeRanks", 3, nullptr},
-                        Way{"OnFourRanks", 4, nullptr}, Way{"OnThreeRanksInPieces", 3, "2M"})),
+                        Way{"OnFourRanks", 4, nullptr}, Way{"OnThreeRanksInPieces", 3, "2M"},
+                        Way{"AloneWithoutALauncher", kAlone, nullptr},
+                        Way{"AloneToldAnotherPlace", kAloneToldElsewhere, "2M"})),
     [](const testing::TestParamInfo<Pieces::ParamType> &c) {
       return std::string(std::get<0>(c.param).name) + "_" + std::get<1>(c.param).name;
     });
