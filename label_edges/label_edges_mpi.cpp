@@ -532,9 +532,9 @@ template <class Numbers> struct ShareLabelling {
         }
         linesRead.push_back(reader.lineReached() - 1);
       }
-      if (stop) {
-        failure = Failure{"rank " + std::to_string(job.rank), "stopped"};
-      } else if (!failure && pieces) {
+      if (stop)
+        return; // what was read is dropped
+      if (!failure && pieces) {
         if (std::string why = pieces->finish(); !why.empty()) {
           failure =
               Failure{options.inputs.empty() ? "" : Options::nameOf(options.inputs.back()), why};
@@ -604,13 +604,11 @@ public:
   ReadingAhead &operator=(const ReadingAhead &) = delete;
   ~ReadingAhead() { cancel(); }
 
-  // Starts work(stop); false, starting nothing, where no thread can be had.
-  template <class Work> bool start(Work work) {
+  // Starts work(stop); starts nothing, and is not running(), where no thread can be had.
+  template <class Work> void start(Work work) {
     try {
       thread = std::thread([this, work] { work(stop); });
-      return true;
     } catch (const std::system_error &) {
-      return false;
     }
   }
   bool running() const { return thread.joinable(); }
