@@ -1,0 +1,227 @@
+// Reading lines into edges between numbered vertices.
+#pragma once
+
+#include "failure.hpp"
+#include "fields.hpp"
+#include "lines.hpp"
+#include "name_numbers.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace label_edges {
+
+// The edges read and not yet labelled, as two vertex numbers an edge, and how many the
+// labelling has room for.
+struct Edges {
+  std::vector<std::int32_t> pairs;
+  std::int64_t limit = 0;
+
+  std::int64_t count() const { return static_cast<std::int64_t>(pairs.size() / 2); }
+  bool full() const { return count() >= limit; }
+};
+
+// Reads lines into edges, numbering their vertices with Numbers (IdNumbers or NameNumbers);
+// stops at the first line that is not an edge, saying where and what.
+template <class Numbers> class EdgeReader {
+public:
+  static constexpr bool kNames = std::is_same_v<Numbers, NameNumbers>;
+  // Why read() returned.
+  enum class Stop { textEnd, edgesFull, badLine };
+
+  EdgeReader(const Syntax &lineSyntax, Numbers &vertexNumbers, Edges &read)
+      : syntax(lineSyntax), numbers(vertexNumbers), edges(read),
+        twoIdsLines(!kNames && lineSyntax.delimiter == '\0') {}
+
+  // Starts the file `name`, or a part of it not at its start: its lines are numbered from 1,
+  // and only a file's start has a header to skip.
+  void startFile(std::string name, bool fromItsStart = true) {
+    fileName = std::move(name);
+    line = 1;
+    skipFirst = syntax.header && fromItsStart;
+  }
+
+  // The line reached: the bad one, or past the last one read.
+  std::int64_t lineReached() const { return line; }
+  // The file and line reached, "FILE:LINE".
+  std::string place() const { return fileName + ":" + std::to_string(line); }
+  const std::string &whatIsWrong() const { return what; }
+  Failure failure() const { return {place(), what}; }
+
+  // Reads the whole lines from `at` to `end`, moving `at` on: to the end; to a bad line, of
+  // which failure() tells; or to where reading goes on once `edges` has room again.
+  Stop read(const char *&at, const char *end) {
+    for (;;) {
+      if constexpr (!kNames) {
+        for (; batchNext < batchEnd; batchNext += 2) {
+          const std::int32_t first = numbers.numberOf(batch[batchNext]);
+          const std::int32_t second = first < 0 ? -1 : numbers.numberOf(batch[batchNext + 1]);
+          if (const std::optional<Stop> stop = add(first, second))
+            return *stop;
+        }
+      }
+      if (at == end)
+        return Stop::textEnd;
+      if (skipFirst) {
+        skipFirst = false;
+        at = nextLine(lineEnd(at, end), end);
+        ++line;
+        continue;
+      }
+      if constexpr (!kNames) {
+        if (twoIdsLines && readTwoIdsLines(at, end))
+          continue;
+      }
+      // A line of any other form.
+      std::int32_t first = 0, second = 0;
+      const char *eol = lineEnd(at, end);
+      if (readLine(at, eol, first, second)) {
+        if (const std::optional<Stop> stop = add(first, second))
+          return *stop; // `at` stays at the line, read again once there is room
+      } else if (!what.empty()) {
+        return Stop::badLine;
+      } else {
+        ++line; // a blank line or a comment
+      }
+      at = nextLine(eol, end);
+    }
+  }
+
+private:
+  const Syntax &syntax;
+  Numbers &numbers;
+  Edges &edges;
+  const bool twoIdsLines; // whether lines of two ids apart by blanks are read in batches
+  std::string fileName;
+  std::int64_t line = 1;
+  bool skipFirst = false;
+  std::string what; // empty until a line is bad
+  // The ids of lines of two ids read ahead of their numbering, two a line; those from
+  // batchNext up to batchEnd are yet to be added.
+  std::array<std::uint64_t, kMostReadAhead> batch{};
+  std::size_t batchNext = 0, batchEnd = 0;
+
+  Stop fail(std::string why) {
+    what = std::move(why);
+    return Stop::badLine;
+  }
+
+  // Adds the edge of the line reached, its vertices numbered (-1 past the largest count), and
+  // moves to the next line; why reading stops when it cannot be added.
+  std::optional<Stop> add(std::int32_t first, std::int32_t second) {
+    if (second < 0)
+      return fail("more than " + std::to_string(INT32_MAX) + " vertices");
+    if (edges.full())
+      return Stop::edgesFull;
+    edges.pairs.push_back(first);
+    edges.pairs.push_back(second);
+    ++line;
+    return std::nullopt;
+  }
+
+  // Reads into the batch the ids of the lines from `at` on that are two ids apart by blanks,
+  // up to the batch's size, moving `at` past them, and reads ahead where their numbers lie;
+  // false when the line at `at` is of another form.
+  bool readTwoIdsLines(const char *&at, const char *end) {
+    std::size_t read = 0;
+    while (read < batch.size() && at < end && readTwoIdsLine(at, end, batch[read], batch[read + 1]))
+      read += 2;
+    numbers.readAhead(batch.data(), read);
+    batchNext = 0;
+    batchEnd = read;
+    return read > 0;
+  }
+
+  // Reads the line from `at` to its end `eol` in the general way: false for a blank line or a
+  // comment, and for a bad line, with `what` set; else its two vertices' numbers, -1 for one
+  // past the largest count.
+  bool readLine(const char *at, const char *eol, std::int32_t &first, std::int32_t &second) {
+    const char *start = pastBlanks(at, eol);
+    if (start == eol || *start == '#' || *start == '%')
+      return false;
+    Fields fields(start, eol, syntax.delimiter);
+    std::string_view one, two;
+    const char *kind = kNames ? "names" : "ids";
+    if (!fields.next(one) || !fields.next(two)) {
+      fail(std::string("expected two ") + kind + ", found one" + separatorHint(one));
+      return false;
+    }
+    if (one.empty() || two.empty()) {
+      fail(std::string("a field is empty; expected two ") + kind);
+      return false;
+    }
+    if (!vertexOf(one, first))
+      return false;
+    second = first < 0 ? -1 : 0;
+    return first < 0 || vertexOf(two, second);
+  }
+
+  // The number of the vertex `field` names; false, with `what`, when it is not an id.
+  bool vertexOf(std::string_view field, std::int32_t &number) {
+    if constexpr (kNames) {
+      number = numbers.numberOf(field);
+      return true;
+    } else {
+      std::uint64_t id = 0;
+      if (!readId(field, id))
+        return false;
+      number = numbers.numberOf(id);
+      return true;
+    }
+  }
+
+  // Reads `field` as an id; false, with what is wrong and what to do, when it is not one.
+  bool readId(std::string_view field, std::uint64_t &id) {
+    const char *at = field.data();
+    const char *const stop = at + field.size();
+    if (isDigit(*at)) {
+      const bool fits = readDigits(at, stop, id);
+      if (fits && at == stop)
+        return true;
+      if (!fits && std::all_of(at, stop, isDigit)) {
+        fail("id " + shown(field) + " is over " + std::to_string(kLargestId));
+        return false;
+      }
+    } else if (*at == '-' && field.size() > 1 && std::all_of(at + 1, stop, isDigit) &&
+               !std::all_of(at + 1, stop, [](char c) { return c == '0'; })) {
+      fail("id " + shown(field) + " is negative");
+      return false;
+    }
+    std::string hint = separatorHint(field);
+    if (hint.empty())
+      hint = wordHint(field);
+    fail("'" + shown(field) + "' is not an id" + hint);
+    return false;
+  }
+
+  // What to do about a field that holds a common separator, without --delimiter.
+  std::string separatorHint(std::string_view field) const {
+    if (syntax.delimiter == '\0')
+      for (const char separator : {',', ';', '|'})
+        if (field.find(separator) != std::string_view::npos)
+          return std::string("; fields apart by '") + separator + "'? pass --delimiter " +
+                 separator;
+    return "";
+  }
+
+  // What to do about a word where an id should be: on a file's first line it is likely a
+  // header.
+  std::string wordHint(std::string_view field) const {
+    const char c = field[0];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '"'))
+      return "";
+    if (line == 1 && !syntax.header)
+      return "; is it a header? pass --header or start it with #";
+    return "; names? pass --names";
+  }
+};
+
+} // namespace label_edges

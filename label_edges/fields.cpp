@@ -1,0 +1,45 @@
+#include "fields.hpp"
+
+#include "lines.hpp"
+
+#include <algorithm>
+
+namespace label_edges {
+
+bool Fields::next(std::string_view &field) {
+  if (separator == '\0') {
+    at = pastBlanks(at, stop);
+    if (at == stop)
+      return false;
+    const char *begin = at;
+    while (at < stop && !isBlank(*at))
+      ++at;
+    field = {begin, std::size_t(at - begin)};
+    return true;
+  }
+  if (!more)
+    return false;
+  const char *begin = pastBlanks(at, stop);
+  const char *fieldEnd = std::find(begin, stop, separator);
+  more = fieldEnd != stop;
+  at = more ? fieldEnd + 1 : stop;
+  while (fieldEnd > begin && isBlank(fieldEnd[-1]))
+    --fieldEnd;
+  field = {begin, std::size_t(fieldEnd - begin)};
+  return true;
+}
+
+std::string shown(std::string_view field) {
+  std::string text;
+  for (const char c : field) {
+    if (text.size() == 40) {
+      text += "...";
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    text += byte >= 0x20 && byte < 0x7f ? c : '?';
+  }
+  return text;
+}
+
+} // namespace label_edges

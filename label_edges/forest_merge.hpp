@@ -1,0 +1,274 @@
+// Merging what two ranks found: one's forest sent as bytes, joined to the other's. The bytes
+// are the same on every host of a job, which runs one build.
+#pragma once
+
+#include "classes.hpp"
+#include "edge_reader.hpp"
+#include "read_ahead.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace label_edges {
+
+// What a rank knows of the components: for each of its vertices, by number, where it first
+// occurs (occurrenceOnRank) and the vertex standing for its component.
+struct Forest {
+  std::vector<std::uint64_t> firstOccurrence;
+  std::vector<std::int32_t> root;
+};
+
+// Where an end read by rank `rank` occurs in the whole job: the rank first, then the end's
+// place among those the rank read, so that ends read by a lower rank, or earlier, come first.
+inline std::uint64_t occurrenceOnRank(int rank, std::uint64_t place) {
+  return std::uint64_t(rank) << 44 | place;
+}
+
+// Each vertex's root: the lowest-numbered vertex of its component, of `components`, where
+// componentOf(v) is the component of each of `vertices` vertices.
+template <class ComponentOf>
+std::vector<std::int32_t> rootsOf(std::int32_t components, std::int32_t vertices,
+                                  ComponentOf componentOf) {
+  std::vector<std::int32_t> rootOfComponent(static_cast<std::size_t>(components), -1);
+  std::vector<std::int32_t> root(static_cast<std::size_t>(vertices));
+  for (std::int32_t v = 0; v < vertices; ++v) {
+    std::int32_t &first = rootOfComponent[static_cast<std::size_t>(componentOf(v))];
+    if (first < 0)
+      first = v;
+    root[static_cast<std::size_t>(v)] = first;
+  }
+  return root;
+}
+
+// The components of the whole job once every forest is merged into `forest`: by root, its
+// component, numbered in the order the components first occur; -1 for a vertex not a root.
+std::vector<std::int32_t> componentsOfRoots(const Forest &forest, std::int32_t &components);
+
+// Appends `value`'s bytes to `bytes`.
+template <class Value> void put(std::string &bytes, const Value &value) {
+  bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+// Reads `value` from `bytes` at `at`, moving `at` past it.
+template <class Value> void get(const std::string &bytes, std::size_t &at, Value &value) {
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  at += sizeof value;
+}
+
+// A forest's vertices as bytes: their count, then their keys. Names go by number, each with
+// its length. Ids go as the table by id where they are dense and it is the smaller, its size
+// first: each id's number there, -1 for an id not met; and otherwise by number, after a 0.
+template <class Numbers> std::string keysOf(const Numbers &numbers) {
+  const auto count = static_cast<std::size_t>(numbers.vertices());
+  std::string bytes;
+  put(bytes, std::uint64_t{count});
+  if constexpr (EdgeReader<Numbers>::kNames) {
+    numbers.eachVertex([&](std::string_view name, std::int32_t) {
+      put(bytes, std::uint64_t{name.size()});
+      bytes.append(name);
+    });
+  } else if (const std::vector<std::int32_t> *byId = numbers.numbersById();
+             byId != nullptr && byId->size() <= 2 * count) {
+    put(bytes, std::uint64_t{byId->size()});
+    bytes.append(reinterpret_cast<const char *>(byId->data()), byId->size() * sizeof(std::int32_t));
+  } else {
+    put(bytes, std::uint64_t{0});
+    // Ids have one size: each is written straight to its number's place.
+    constexpr std::size_t kId = sizeof(std::uint64_t);
+    const std::size_t start = bytes.size();
+    bytes.resize(start + kId * count);
+    numbers.eachVertex([&bytes, start](std::uint64_t id, std::int32_t number) {
+      std::memcpy(bytes.data() + start + kId * static_cast<std::size_t>(number), &id, kId);
+    });
+  }
+  return bytes;
+}
+
+// The trees of this many vertices go in one message: a few MiB, which a budget allows for.
+constexpr std::size_t kTreesAMessage = std::size_t{1} << 18;
+// What a vertex's tree takes in a message: where it first occurs, then its root.
+constexpr std::size_t kTreeBytes = sizeof(std::uint64_t) + sizeof(std::int32_t);
+
+// The trees of the forest's vertices `first` up to `last` as bytes: for each by number, where
+// it first occurs and its root.
+std::string treesOf(const Forest &forest, std::size_t first, std::size_t last);
+
+// How many messages of trees a forest of `vertices` vertices goes in.
+inline std::size_t treeMessages(std::size_t vertices) {
+  return (vertices + kTreesAMessage - 1) / kTreesAMessage;
+}
+
+// Joins to `forest` another rank's forest, sent as its keys (keysOf) and then its trees
+// (treesOf) in messages of kTreesAMessage vertices, numbering its vertices with `numbers`. The
+// other forest's trees, as edges from each vertex to its root, join roots of this one's: as in
+// a piece, each end stands for its tree's root, so that the Graph has a vertex for each tree
+// the edges touch, and its components are the trees joined. The other forest's ranks come after
+// this one's, so a vertex already met here first occurred here.
+template <class Numbers> class ForestMerge {
+public:
+  ForestMerge(Numbers &vertexNumbers, Forest &joined)
+      : numbers(vertexNumbers), forest(joined), known(joined.root.size()) {}
+
+  // Numbers here the other forest's vertices; false when that would pass INT32_MAX vertices.
+  bool numberKeys(const std::string &keys);
+  // How many messages of trees are to come.
+  std::size_t messages() const { return treeMessages(local.size()); }
+  // Takes the next message of trees.
+  void joinTrees(const std::string &trees);
+  // Once every message is taken: joins the trees.
+  void finish();
+
+private:
+  // How many vertices on a merge reads ahead: enough for the cache misses of many to overlap.
+  static constexpr std::size_t kVerticesAhead = 16;
+
+  Numbers &numbers;
+  Forest &forest;
+  const std::size_t known;         // vertices met here before this merge
+  std::vector<std::int32_t> local; // the other forest's vertices' numbers here
+  std::size_t taken = 0;           // its trees taken so far
+  // Each of the other forest's edges, between the vertices standing for this forest's roots.
+  std::vector<std::int32_t> vertexOfRoot, rootOfVertex, pairs;
+
+  bool numberIdTable(const std::string &keys, std::size_t at, std::uint64_t tableSize);
+  bool numberIdsByNumber(const std::string &keys, std::size_t at);
+  std::int32_t vertexOf(std::int32_t v) {
+    const std::int32_t root = forest.root[static_cast<std::size_t>(v)];
+    std::int32_t &vertex = vertexOfRoot[static_cast<std::size_t>(root)];
+    if (vertex < 0) {
+      vertex = static_cast<std::int32_t>(rootOfVertex.size());
+      rootOfVertex.push_back(root);
+    }
+    return vertex;
+  }
+  // Reads ahead, before the other forest's vertex i is taken, what vertices further on need.
+  [[gnu::always_inline]] void readAheadFrom(std::size_t i, const std::string &trees,
+                                            std::size_t at) const {
+    if (i + 2 * kVerticesAhead < local.size())
+      readAhead(&forest.root[static_cast<std::size_t>(local[i + 2 * kVerticesAhead])]);
+    if (const std::size_t ahead = i + kVerticesAhead; ahead < local.size()) {
+      const auto v = static_cast<std::size_t>(local[ahead]);
+      readAhead(&vertexOfRoot[static_cast<std::size_t>(forest.root[v])]);
+      const std::size_t theirs = at + kVerticesAhead * kTreeBytes + sizeof(std::uint64_t);
+      if (theirs + sizeof(std::int32_t) <= trees.size()) {
+        std::int32_t theirRoot = 0;
+        std::memcpy(&theirRoot, trees.data() + theirs, sizeof theirRoot);
+        readAhead(&local[static_cast<std::size_t>(theirRoot)]);
+      }
+    }
+  }
+};
+
+template <class Numbers> bool ForestMerge<Numbers>::numberKeys(const std::string &keys) {
+  std::size_t at = 0;
+  std::uint64_t count = 0;
+  get(keys, at, count);
+  local.resize(static_cast<std::size_t>(count));
+  if constexpr (EdgeReader<Numbers>::kNames) {
+    for (std::int32_t &number : local) {
+      std::uint64_t length = 0;
+      get(keys, at, length);
+      number = numbers.numberOf(std::string_view(keys.data() + at, length));
+      at += length;
+      if (number < 0)
+        return false;
+    }
+  } else {
+    std::uint64_t tableSize = 0;
+    get(keys, at, tableSize);
+    if (!(tableSize > 0 ? numberIdTable(keys, at, tableSize) : numberIdsByNumber(keys, at)))
+      return false;
+  }
+  for (auto v = static_cast<std::int32_t>(forest.root.size()); v < numbers.vertices(); ++v) {
+    forest.root.push_back(v);
+    forest.firstOccurrence.push_back(UINT64_MAX);
+  }
+  vertexOfRoot.assign(forest.root.size(), -1);
+  return true;
+}
+
+// The sender's table by id, read in id order, as this rank's own table lies; the numbers are
+// written where the sender's numbers scatter them, read ahead.
+template <class Numbers>
+bool ForestMerge<Numbers>::numberIdTable(const std::string &keys, std::size_t at,
+                                         std::uint64_t tableSize) {
+  for (std::uint64_t id = 0; id < tableSize; ++id) {
+    if (id + kVerticesAhead < tableSize) {
+      std::int32_t ahead = 0;
+      std::memcpy(&ahead, keys.data() + at + kVerticesAhead * sizeof ahead, sizeof ahead);
+      if (ahead >= 0)
+        readAheadToWrite(&local[static_cast<std::size_t>(ahead)]);
+    }
+    std::int32_t theirs = 0;
+    get(keys, at, theirs);
+    if (theirs < 0)
+      continue;
+    const std::int32_t ours = numbers.numberOf(id);
+    if (ours < 0)
+      return false;
+    local[static_cast<std::size_t>(theirs)] = ours;
+  }
+  return true;
+}
+
+// A batch of ids at a time, where their numbers lie read ahead first.
+template <class Numbers>
+bool ForestMerge<Numbers>::numberIdsByNumber(const std::string &keys, std::size_t at) {
+  std::array<std::uint64_t, kMostReadAhead> ids{};
+  for (std::size_t first = 0; first < local.size(); first += ids.size()) {
+    const std::size_t batch = std::min(ids.size(), local.size() - first);
+    std::memcpy(ids.data(), keys.data() + at, batch * sizeof ids[0]);
+    at += batch * sizeof ids[0];
+    numbers.readAhead(ids.data(), batch);
+    for (std::size_t k = 0; k < batch; ++k) {
+      local[first + k] = numbers.numberOf(ids[k]);
+      if (local[first + k] < 0)
+        return false;
+    }
+  }
+  return true;
+}
+
+template <class Numbers> void ForestMerge<Numbers>::joinTrees(const std::string &trees) {
+  const std::size_t last = std::min(local.size(), taken + kTreesAMessage);
+  std::size_t at = 0;
+  for (std::size_t i = taken; i < last; ++i) {
+    readAheadFrom(i, trees, at);
+    const std::int32_t v = local[i];
+    std::uint64_t occurrence = 0;
+    std::int32_t theirRoot = 0;
+    get(trees, at, occurrence);
+    get(trees, at, theirRoot);
+    if (static_cast<std::size_t>(v) >= known)
+      forest.firstOccurrence[static_cast<std::size_t>(v)] = occurrence;
+    const std::int32_t from = vertexOf(v),
+                       to = vertexOf(local[static_cast<std::size_t>(theirRoot)]);
+    if (from != to)
+      pairs.insert(pairs.end(), {from, to});
+  }
+  taken = last;
+}
+
+template <class Numbers> void ForestMerge<Numbers>::finish() {
+  std::vector<std::int32_t> joinedRoot(rootOfVertex.size());
+  {
+    Graph joined(static_cast<std::int32_t>(rootOfVertex.size()), std::move(pairs));
+    const ConnectedComponent cc(&joined, false);
+    const std::vector<std::int32_t> first =
+        rootsOf(cc.getComponentCount(), static_cast<std::int32_t>(rootOfVertex.size()),
+                [&cc](std::int32_t v) { return cc.getComponentId(v, false); });
+    for (std::size_t vertex = 0; vertex < rootOfVertex.size(); ++vertex)
+      joinedRoot[vertex] = rootOfVertex[static_cast<std::size_t>(first[vertex])];
+  }
+  for (std::int32_t &root : forest.root) {
+    const std::int32_t vertex = vertexOfRoot[static_cast<std::size_t>(root)];
+    if (vertex >= 0)
+      root = joinedRoot[static_cast<std::size_t>(vertex)];
+  }
+}
+
+} // namespace label_edges

@@ -1,0 +1,30 @@
+// The MPI job: this rank, how many there are, and the steps they take together.
+#pragma once
+
+#include "failure.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace label_edges {
+
+struct Job {
+  int rank = 0, ranks = 1;
+
+  // Whether any rank failed: the first failing rank's failure goes to rank 0, which reports
+  // it. Every rank must call it at the same step.
+  bool anyFailed(const Outcome &failure) const;
+
+  void sendBytes(const std::string &bytes, int to) const;
+  std::string receiveBytes(int from) const;
+  // A yes or no, which allocates nothing to send or to take.
+  void sendAnswer(bool yes, int to) const;
+  bool receiveAnswer(int from) const;
+};
+
+// Where Open MPI's launcher puts this rank in the job, told before MPI starts; none where the
+// environment does not say.
+std::optional<Job> jobFromEnvironment();
+
+} // namespace label_edges

@@ -1,0 +1,169 @@
+// The engine both programs label with: inputs read into edges, labelled in pieces, and the
+// results written.
+#pragma once
+
+#include "command_line.hpp"
+#include "edge_reader.hpp"
+#include "failure.hpp"
+#include "hashing.hpp"
+#include "inputs.hpp"
+#include "labels_file.hpp"
+#include "piece_labelling.hpp"
+#include "progress.hpp"
+#include "text_window.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace label_edges {
+
+// The checks made before any input is read: a budget too small to label anything, and, where
+// `labels` is given, a labels file that cannot be made, which `labels` then writes.
+Outcome checkAtStart(const Options &options, std::optional<LabelsOutput> *labels);
+
+// Reads sources of edges, numbering their vertices by Numbers, and labels them in pieces, of a
+// size picked for the caches and within a budget where one is given.
+template <class Numbers> class Labelling {
+public:
+  // The inputs hold at least `textBytes` bytes of text.
+  Labelling(const Syntax &syntax, std::optional<std::uint64_t> budget, std::uint64_t textBytes)
+      : numbers(random), reader(syntax, numbers, edges), pieces(budget, numbers, edges) {
+    numbers.knowText(textBytes);
+  }
+  Labelling(const Labelling &) = delete;
+  Labelling &operator=(const Labelling &) = delete;
+
+  // Reads and labels the edges of `source`, telling `progress` how much of the inputs'
+  // `totalBytes` is read; returns early, the rest unread, once `stop` is set. Fails at a line
+  // that is not an edge or past the budget (then failedAtLine()), or where the source cannot
+  // be read.
+  Outcome read(const Source &source, Progress &progress, std::uint64_t totalBytes,
+               const std::atomic<bool> *stop = nullptr) {
+    const std::string name = shownInputName(source.path);
+    failedLine = false;
+    InputFile input;
+    if (Outcome failure = source.whole
+                              ? input.open(source.path, name)
+                              : input.openRange(source.path, name, source.begin, source.end))
+      return failure;
+    reader.startFile(name, source.begin == 0);
+    Outcome failure;
+    const auto lines = [&](const char *begin, const char *end) {
+      if (stop != nullptr && stop->load(std::memory_order_relaxed))
+        return false;
+      const std::uint64_t done = bytesBefore + input.bytesRead();
+      if (done >= nextProgress) {
+        progress.reading(done, totalBytes);
+        nextProgress = done + kProgressEvery;
+      }
+      failure = readLines(begin, end);
+      return !failure;
+    };
+    if (Outcome unread = window.read(input, lines, source.begin == 0))
+      return unread;
+    bytesBefore += input.bytesRead();
+    return failure;
+  }
+  bool failedAtLine() const { return failedLine; }
+  // The line reached in the last source read: the one it failed at, or past the last one.
+  std::int64_t lineReached() const { return reader.lineReached(); }
+
+  // Labels what is left once every source is read; fails, named `where`, past the budget.
+  Outcome finish(const std::string &where) {
+    Outcome failure = pieces.finish();
+    if (failure)
+      failure->where = where;
+    return failure;
+  }
+  // Has each vertex's first occurrence among the ends read noted (PieceLabelling's).
+  void noteFirstOccurrences(std::vector<std::uint64_t> &into, std::uint64_t base) {
+    pieces.noteFirstOccurrences(into, base);
+  }
+
+  Numbers &vertexNumbers() { return numbers; }
+  // After finish(): the labelling.
+  const PieceLabelling<Numbers> &components() const { return pieces; }
+
+private:
+  static constexpr std::uint64_t kProgressEvery = std::uint64_t{16} << 20;
+
+  RandomWords random;
+  Numbers numbers;
+  Edges edges;
+  EdgeReader<Numbers> reader;
+  PieceLabelling<Numbers> pieces;
+  TextWindow window;
+  std::uint64_t textRead = 0, bytesBefore = 0, nextProgress = 0;
+  bool failedLine = false;
+
+  // Reads the whole lines from `at` to `end`, labelling a piece whenever the edges are full.
+  Outcome readLines(const char *at, const char *end) {
+    textRead += std::uint64_t(end - at);
+    numbers.knowText(textRead);
+    for (;;) {
+      switch (reader.read(at, end)) {
+      case EdgeReader<Numbers>::Stop::textEnd:
+        return std::nullopt;
+      case EdgeReader<Numbers>::Stop::badLine:
+        failedLine = true;
+        return reader.failure();
+      case EdgeReader<Numbers>::Stop::edgesFull:
+        if (Outcome failure = pieces.makeRoom()) {
+          failedLine = true;
+          failure->where = reader.place();
+          return failure;
+        }
+      }
+    }
+  }
+};
+
+// What a labelling gives: the counts of the summary.
+struct Results {
+  std::int32_t vertices = 0;
+  std::int64_t edges = 0;
+  std::int32_t components = 0;
+  std::vector<std::int64_t> largest;
+};
+
+// Writes the summary on standard output.
+Outcome writeSummary(const Results &results);
+
+// Writes the labels to `labels` where there are any, in the order of the vertices' keys, then
+// the summary unless the labels went to standard output, then makes OUT the labels file;
+// fails leaving OUT as it was. `componentOf` gives a vertex's component.
+template <class Numbers, class ComponentOf>
+Outcome writeResults(Numbers &numbers, LabelsOutput *labels, Progress &progress,
+                     const Results &results, ComponentOf componentOf) {
+  if (labels != nullptr) {
+    progress.phase("writing the labels");
+    try {
+      Writer writer(labels->descriptor());
+      numbers.inKeyOrder([&](auto key, std::int32_t number) {
+        writer.put(key);
+        writer.put(std::string_view(" "));
+        writer.put(componentOf(number));
+        writer.put(std::string_view("\n"));
+      });
+      if (std::optional<std::string> reason = writer.flush())
+        return Failure{labels->toStandardOutput() ? "standard output" : labels->name(), *reason};
+    } catch (const std::bad_alloc &) {
+      return outOfMemory(labels->name());
+    }
+  }
+  progress.clear();
+  if (labels == nullptr || !labels->toStandardOutput())
+    if (Outcome failure = writeSummary(results))
+      return failure;
+  if (labels != nullptr)
+    return labels->commit();
+  return std::nullopt;
+}
+
+} // namespace label_edges

@@ -1,0 +1,287 @@
+// Labelling edges in pieces, each a Graph labelled by ConnectedComponent, joined in a forest.
+#pragma once
+
+#include "classes.hpp"
+#include "edge_reader.hpp"
+#include "failure.hpp"
+#include "memory.hpp"
+#include "read_ahead.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace label_edges {
+
+// The sizes of the largest of `components` components, up to ten, largest first, where
+// componentOf(v) is the component of each of `vertices` vertices.
+template <class ComponentOf>
+std::vector<std::int64_t> largestSizes(std::int32_t components, std::int32_t vertices,
+                                       ComponentOf componentOf) {
+  std::vector<std::int64_t> sizes(static_cast<std::size_t>(components));
+  for (std::int32_t v = 0; v < vertices; ++v)
+    ++sizes[static_cast<std::size_t>(componentOf(v))];
+  const std::size_t shownSizes = std::min<std::size_t>(10, sizes.size());
+  std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shownSizes),
+                    sizes.end(), std::greater<>());
+  sizes.resize(shownSizes);
+  return sizes;
+}
+
+// The sizes that bound a labelling in pieces.
+struct PieceSizes {
+  // What a piece's edge may take at most while its graph is built and labelled: its pair (8
+  // bytes), the constructor's scratch (8), two cells (64, as glibc gives 32 to each), their
+  // copy for the search (9); and for the two trees it may touch, their vertices' heads (8),
+  // the constructor's counts (4), the labelling's flags, numbers and stack (13), the copy's
+  // firsts and rests (12) and the piece's roots (4), each twice.
+  static constexpr std::uint64_t kBytesAPieceEdge = 8 + 8 + 64 + 9 + 2 * (8 + 4 + 13 + 12 + 4);
+  // The most edges a piece holds, whatever the budget: few enough for a piece's graph and
+  // search to stay in the caches, where larger pieces take longer an edge, and enough for the
+  // fixed cost of a piece to be small against its edges.
+  static constexpr std::uint64_t kPieceForCaches = std::uint64_t{1} << 18;
+  // Edges read between two looks at the budget: the vertices they bring are few against the
+  // small fixed overhead allowed past it.
+  static constexpr std::int64_t kLookEvery = 1 << 12;
+  static constexpr std::int64_t kLeastPiece = kLookEvery;
+
+  // Fails for a budget too small to label anything, the numbers and forest of a few vertices
+  // and a piece of kLeastPiece edges, known before any input is read.
+  static Outcome refusal(std::uint64_t budgetBytes) {
+    const std::uint64_t least = kLeastPiece * kBytesAPieceEdge + (1u << 20);
+    if (budgetBytes >= least)
+      return std::nullopt;
+    return Failure{"--memory " + mebibytes(budgetBytes),
+                   "too small; give at least " + mebibytes(least)};
+  }
+};
+
+// Labels the edges read in pieces, whatever their number: each piece is built into a Graph by
+// the edge-list constructor and labelled by ConnectedComponent, and what is kept between
+// pieces is a forest whose trees are the components found so far. A piece's edges join the
+// trees' roots: each of its ends stands for the root of its tree, so that the piece's graph has
+// a vertex for each tree it touches, and its components join those trees. The numbering of
+// vertices, and so of components, is that of one search over the whole graph.
+template <class Numbers> class PieceLabelling : PieceSizes {
+public:
+  // Labels the edges read into `read`, numbered by `vertexNumbers`, within `budgetBytes` where
+  // one is given: the reader stops when `read` is full, for makeRoom().
+  PieceLabelling(std::optional<std::uint64_t> budgetBytes, Numbers &vertexNumbers, Edges &read)
+      : budget(budgetBytes.value_or(UINT64_MAX)), numbers(vertexNumbers), edges(read) {
+    // The table by id may take a quarter of the budget, so that its ids moving to the hashed
+    // table fit too; past that, ids are hashed. An id takes 4 bytes there, some 24 hashed.
+    if (budgetBytes)
+      numbers.capDense(budget / 16);
+    handLargeBlocksBackWhenFreed();
+    edges.limit = kLookEvery;
+  }
+  PieceLabelling(const PieceLabelling &) = delete;
+  PieceLabelling &operator=(const PieceLabelling &) = delete;
+
+  // Called when the edges read are full: labels the piece read so far when the next edges
+  // would pass the budget or a piece's size, and makes room for more. Fails, with no place
+  // given, when the vertices alone leave no room for a piece within the budget.
+  Outcome makeRoom() {
+    coverVertices();
+    const std::uint64_t kept = keptBytes();
+    if (kept + kLeastPiece * kBytesAPieceEdge > budget)
+      return tooSmall(kept);
+    const auto room = static_cast<std::int64_t>(
+        std::min<std::uint64_t>((budget - kept) / kBytesAPieceEdge, kPieceForCaches));
+    if (edges.count() + kLookEvery > room)
+      labelPiece(room);
+    if (edges.pairs.capacity() < 2 * static_cast<std::size_t>(room))
+      edges.pairs.reserve(2 * static_cast<std::size_t>(room));
+    edges.limit = edges.count() + std::min<std::int64_t>(kLookEvery, room - edges.count());
+    return std::nullopt;
+  }
+
+  // Labels the last piece and numbers the components; fails as makeRoom() does.
+  Outcome finish() {
+    if (Outcome failure = makeRoom())
+      return failure;
+    labelPiece(INT32_MAX);
+    numberComponents();
+    return std::nullopt;
+  }
+
+  // Has each vertex's first occurrence among the ends of the edges read noted in `into`, by
+  // vertex number: `base` plus the end's place, from 0, among all the ends read.
+  void noteFirstOccurrences(std::vector<std::uint64_t> &into, std::uint64_t base) {
+    firstOccurrences = &into;
+    endsBefore = base;
+  }
+
+  std::int64_t edgeCount() const { return edgesBefore; }
+  std::int32_t componentCount() const { return components; }
+  // After finish(): the component of vertex v.
+  std::int32_t componentOf(std::int32_t v) const {
+    return numberOfRoot[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
+  }
+  // After finish(): the sizes of the largest components, up to ten, largest first.
+  std::vector<std::int64_t> largest() const {
+    return largestSizes(components, static_cast<std::int32_t>(parent.size()),
+                        [this](std::int32_t v) { return componentOf(v); });
+  }
+
+private:
+  // How many pairs on the joins read ahead: enough for the cache misses of many to overlap.
+  static constexpr std::size_t kPairsAhead = 16;
+
+  const std::uint64_t budget; // UINT64_MAX where none is given
+  Numbers &numbers;
+  Edges &edges;
+  // Invariant: parent[v] is v's parent in the kept forest, v itself for a root; every vertex
+  // numbered before the last makeRoom() has one. Each tree is a component found so far.
+  std::vector<std::int32_t> parent;
+  // By vertex, -1 but for the roots of the piece being labelled (their vertex in its graph)
+  // and, after finish(), for the roots of the forest (their component).
+  std::vector<std::int32_t> numberOfRoot;
+  std::vector<std::int32_t> pieceRoots; // by vertex of the piece's graph, its root
+  std::int64_t edgesBefore = 0;         // edges of the pieces labelled
+  std::uint64_t heldByPieces = 0;       // the most the pieces took since the heap was trimmed
+  std::int32_t components = 0;
+  std::vector<std::uint64_t> *firstOccurrences = nullptr; // where asked for
+  std::uint64_t endsBefore = 0; // the base, then the ends of the pieces labelled
+
+  // Gives every vertex numbered so far its own tree, until an edge joins it to another.
+  void coverVertices() {
+    for (auto v = static_cast<std::int32_t>(parent.size()); v < numbers.vertices(); ++v) {
+      parent.push_back(v);
+      numberOfRoot.push_back(-1);
+    }
+  }
+
+  // What is kept between pieces, and room for the next growth of one of its parts.
+  std::uint64_t keptBytes() const {
+    const std::uint64_t forest = 4 * std::uint64_t{parent.capacity()}; // and numberOfRoot's
+    return numbers.bytes() + 2 * forest + std::max(numbers.growthBytes(), 2 * forest);
+  }
+
+  Failure tooSmall(std::uint64_t kept) const {
+    return {"", "--memory " + mebibytes(budget) + " is too small for the " +
+                    std::to_string(numbers.vertices()) + " vertices read so far; give at least " +
+                    mebibytes(kept + kLeastPiece * kBytesAPieceEdge)};
+  }
+
+  // Notes where the vertices first met in the piece's pairs first occur.
+  void noteFirstOccurrences(const std::vector<std::int32_t> &pairs) {
+    for (const std::int32_t number : pairs) {
+      if (static_cast<std::size_t>(number) == firstOccurrences->size())
+        firstOccurrences->push_back(endsBefore);
+      ++endsBefore;
+    }
+  }
+
+  // The root of v's tree; halves the path to it on the way.
+  std::int32_t rootOf(std::int32_t v) {
+    auto at = [this](std::int32_t u) -> std::int32_t & {
+      return parent[static_cast<std::size_t>(u)];
+    };
+    while (at(v) != v) {
+      at(v) = at(at(v));
+      v = at(v);
+    }
+    return v;
+  }
+
+  // Labels the edges read since the last piece over the roots of the trees they touch, and
+  // joins the trees each component of the piece touches under one root. `nextRoom` is the
+  // largest piece to come, by which the heap is trimmed when the pieces held more.
+  void labelPiece(std::int64_t nextRoom) {
+    if (edges.count() == 0)
+      return;
+    const std::uint64_t pieceBytes = kBytesAPieceEdge * std::uint64_t(edges.count());
+    std::vector<std::int32_t> &pairs = edges.pairs;
+    if (firstOccurrences != nullptr)
+      noteFirstOccurrences(pairs);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+      readAheadRoots(pairs, i);
+      const std::int32_t v = localVertexOf(pairs[i]), w = localVertexOf(pairs[i + 1]);
+      if (v == w)
+        continue; // within one tree already
+      pairs[kept++] = v;
+      pairs[kept++] = w;
+    }
+    joinTreesOfEachComponent(static_cast<std::int32_t>(kept / 2));
+    for (const std::int32_t root : pieceRoots)
+      numberOfRoot[static_cast<std::size_t>(root)] = -1;
+    pieceRoots.clear();
+    edgesBefore += edges.count();
+    pairs.clear();
+    heldByPieces = std::max(heldByPieces, pieceBytes);
+    // The freed cells stay with the allocator; where the pieces to come are smaller, they
+    // must not stay resident besides.
+    if (heldByPieces > kBytesAPieceEdge * std::uint64_t(nextRoom) + (std::uint64_t{8} << 20)) {
+      std::vector<std::int32_t>().swap(pairs);
+      std::vector<std::int32_t>().swap(pieceRoots);
+      handBackFreeMemory();
+      heldByPieces = 0;
+    }
+  }
+
+  // Labels the piece's graph, its first `pairCount` pairs between the piece's vertices, and
+  // joins the trees of each of its components under the first one's root.
+  void joinTreesOfEachComponent(std::int32_t pairCount) {
+    Graph piece(static_cast<std::int32_t>(pieceRoots.size()), pairCount, edges.pairs.data());
+    const ConnectedComponent cc(&piece, false);
+    std::vector<std::int32_t> rootOfComponent(static_cast<std::size_t>(cc.getComponentCount()), -1);
+    for (std::size_t local = 0; local < pieceRoots.size(); ++local) {
+      std::int32_t &joined = rootOfComponent[static_cast<std::size_t>(
+          cc.getComponentId(static_cast<std::int32_t>(local), false))];
+      if (joined < 0)
+        joined = pieceRoots[local];
+      else
+        parent[static_cast<std::size_t>(pieceRoots[local])] = joined;
+    }
+  }
+
+  // Before the pair at `i` is joined: reads ahead the parents of the ends of the pair
+  // kPairsAhead on, then, those being read by now, the parents and root numbers of their
+  // parents half as far on, which are most often the roots. The pairs ahead are unchanged.
+  [[gnu::always_inline]] void readAheadRoots(const std::vector<std::int32_t> &pairs,
+                                             std::size_t i) const {
+    const auto at = [&pairs](std::size_t end) { return static_cast<std::size_t>(pairs[end]); };
+    if (const std::size_t far = i + 2 * kPairsAhead; far < pairs.size()) {
+      readAhead(&parent[at(far)]);
+      readAhead(&parent[at(far + 1)]);
+    }
+    if (const std::size_t near = i + kPairsAhead; near < pairs.size()) {
+      for (const std::size_t end : {near, near + 1}) {
+        const auto up = static_cast<std::size_t>(parent[at(end)]);
+        readAhead(&parent[up]);
+        readAhead(&numberOfRoot[up]);
+      }
+    }
+  }
+
+  // The vertex of the piece's graph standing for v's tree, made when the piece first meets it.
+  std::int32_t localVertexOf(std::int32_t v) {
+    const std::int32_t root = rootOf(v);
+    std::int32_t &local = numberOfRoot[static_cast<std::size_t>(root)];
+    if (local < 0) {
+      local = static_cast<std::int32_t>(pieceRoots.size());
+      pieceRoots.push_back(root);
+    }
+    return local;
+  }
+
+  // Numbers the trees as one search over the whole graph numbers components, by their lowest
+  // vertex, and points every vertex straight at its root.
+  void numberComponents() {
+    for (std::size_t v = 0; v < parent.size(); ++v) {
+      const std::int32_t root = rootOf(static_cast<std::int32_t>(v));
+      parent[v] = root;
+      std::int32_t &number = numberOfRoot[static_cast<std::size_t>(root)];
+      if (number < 0)
+        number = components++;
+    }
+  }
+};
+
+} // namespace label_edges
