@@ -487,32 +487,13 @@ TEST_P(WrongInvocations, SayWhatIsWrongThenTheUsage) {
   EXPECT_EQ(namesIn(scratch.path("")), Names{"edges.txt"});
 }
 
+// Each message of the parser is pinned in process (command_line_test.cpp); here, that the
+// program says it and the usage, and ends with status 2.
 INSTANTIATE_TEST_SUITE_P(
     LabelEdges, WrongInvocations,
-    testing::Values(
-        InvocationCase{"Nothing", {}, "missing FILE"},
-        InvocationCase{"OnlyOptions", {"--names", "--labels", "out"}, "missing FILE"},
-        InvocationCase{"LabelsLast", {"FILE", "--labels"}, "--labels needs OUT"},
-        InvocationCase{"LabelsEmpty", {"--labels", "", "FILE"}, "--labels needs OUT"},
-        InvocationCase{"LabelsEqualsNothing", {"--labels=", "FILE"}, "--labels needs OUT"},
-        InvocationCase{
-            "LabelsTwice", {"--labels", "a", "--labels=b", "FILE"}, "--labels given twice"},
-        InvocationCase{"UnknownOption", {"--foo", "FILE"}, "unknown option --foo"},
-        InvocationCase{"UnknownShortOption", {"-x", "FILE"}, "unknown option -x"},
-        InvocationCase{"ValueForAFlag", {"--names=yes", "FILE"}, "--names takes no value"},
-        InvocationCase{"DelimiterMissing", {"FILE", "--delimiter"}, "--delimiter needs C"},
-        InvocationCase{"DelimiterOfTwoBytes",
-                       {"--delimiter", ",;", "FILE"},
-                       "--delimiter takes one byte other than a line end, not ',;'"},
-        InvocationCase{"StandardInputTwice", {"-", "-"}, "- (standard input) given twice"},
-        InvocationCase{"MemoryMissing", {"FILE", "--memory"}, "--memory needs SIZE"},
-        InvocationCase{"MemoryNotASize",
-                       {"--memory", "4X", "FILE"},
-                       "--memory takes a size such as 512M or 4G, not '4X'"},
-        InvocationCase{"MemoryPastTheLargest",
-                       {"--memory=20000000T", "FILE"},
-                       "--memory takes a size such as 512M or 4G, not '20000000T'"},
-        InvocationCase{"EmptyFile", {""}, "FILE is empty"}),
+    testing::Values(InvocationCase{"Nothing", {}, "missing FILE"},
+                    InvocationCase{"UnknownOption", {"--foo", "FILE"}, "unknown option --foo"},
+                    InvocationCase{"LabelsLast", {"FILE", "--labels"}, "--labels needs OUT"}),
     CaseName());
 
 TEST(LabelEdges, HelpAndVersionGoToStandardOutput) {
