@@ -15,6 +15,7 @@ using namespace label_edges;
 Outcome readArgs(std::vector<std::string> args, Options &options) {
   args.insert(args.begin(), "label_edges");
   std::vector<char *> argv;
+  argv.reserve(args.size());
   for (std::string &arg : args)
     argv.push_back(arg.data());
   return readOptions(static_cast<int>(argv.size()), argv.data(), options);
