@@ -142,6 +142,7 @@ private:
   // and, after finish(), for the roots of the forest (their component).
   std::vector<std::int32_t> numberOfRoot;
   std::vector<std::int32_t> pieceRoots; // by vertex of the piece's graph, its root
+  std::vector<std::int32_t> degrees;    // by vertex of the piece's graph, the ends naming it
   std::int64_t edgesBefore = 0;         // edges of the pieces labelled
   std::uint64_t heldByPieces = 0;       // the most the pieces took since the heap was trimmed
   std::int32_t components = 0;
@@ -208,6 +209,7 @@ private:
       pairs[kept++] = v;
       pairs[kept++] = w;
     }
+    kept = joinLeavesDirectly(kept);
     joinTreesOfEachComponent(static_cast<std::int32_t>(kept / 2));
     for (const std::int32_t root : pieceRoots)
       numberOfRoot[static_cast<std::size_t>(root)] = -1;
@@ -223,6 +225,31 @@ private:
       handBackFreeMemory();
       heldByPieces = 0;
     }
+  }
+
+  // Joins the tree of each vertex of the piece's graph that only one of the first `ends` ends
+  // of its pairs names, a leaf, straight under its neighbour's root, and drops that pair: a
+  // leaf's component is its neighbour's, so the graph of the rest has the same components
+  // without it, and the leaf, alone there, joins nothing more. Where most of a piece's edges bring new vertices, as lists of files by
+  // package do, it leaves little to build. How many ends are kept, first.
+  std::size_t joinLeavesDirectly(std::size_t ends) {
+    std::vector<std::int32_t> &pairs = edges.pairs;
+    degrees.assign(pieceRoots.size(), 0);
+    for (std::size_t end = 0; end < ends; ++end)
+      ++degrees[static_cast<std::size_t>(pairs[end])];
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ends; i += 2) {
+      const auto v = static_cast<std::size_t>(pairs[i]), w = static_cast<std::size_t>(pairs[i + 1]);
+      if (degrees[v] == 1) {
+        parent[static_cast<std::size_t>(pieceRoots[v])] = pieceRoots[w];
+      } else if (degrees[w] == 1) {
+        parent[static_cast<std::size_t>(pieceRoots[w])] = pieceRoots[v];
+      } else {
+        pairs[kept++] = pairs[i];
+        pairs[kept++] = pairs[i + 1];
+      }
+    }
+    return kept;
   }
 
   // Labels the piece's graph, its first `pairCount` pairs between the piece's vertices, and
