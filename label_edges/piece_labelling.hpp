@@ -230,8 +230,9 @@ private:
   // Joins the tree of each vertex of the piece's graph that only one of the first `ends` ends
   // of its pairs names, a leaf, straight under its neighbour's root, and drops that pair: a
   // leaf's component is its neighbour's, so the graph of the rest has the same components
-  // without it, and the leaf, alone there, joins nothing more. Where most of a piece's edges bring new vertices, as lists of files by
-  // package do, it leaves little to build. How many ends are kept, first.
+  // without it, and the leaf, alone there, joins nothing more. Where most of a piece's edges
+  // bring new vertices, as lists of files by package do, little is left to build. Returns how
+  // many ends are kept, first.
   std::size_t joinLeavesDirectly(std::size_t ends) {
     std::vector<std::int32_t> &pairs = edges.pairs;
     degrees.assign(pieceRoots.size(), 0);
