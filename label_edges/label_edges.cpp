@@ -8,6 +8,7 @@
 #include "labelling.hpp"
 #include "name_numbers.hpp"
 #include "progress.hpp"
+#include "standard_streams.hpp"
 
 #include <unistd.h>
 
@@ -65,6 +66,7 @@ template <class Numbers> int label(const Options &options) {
 } // namespace
 
 int main(int argc, char **argv) {
+  holdClosedStandardStreams();
   Options options;
   const Outcome wrong = readOptions(argc, argv, options);
   if (wrong || options.action != Options::Action::label)

@@ -13,6 +13,7 @@
 #include "memory.hpp"
 #include "name_numbers.hpp"
 #include "shares.hpp"
+#include "standard_streams.hpp"
 
 #include <mpi.h>
 
@@ -299,6 +300,7 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
 } // namespace
 
 int main(int argc, char **argv) {
+  holdClosedStandardStreams();
   Options options;
   Outcome wrong = readOptions(argc, argv, options);
   if (!wrong && std::count(options.inputs.begin(), options.inputs.end(), "-") > 0)

@@ -89,6 +89,12 @@ std::optional<std::string> followLinks(std::string path, std::string &target) {
   return systemReason(ELOOP);
 }
 
+// Whether the descriptor `stream` is open on the file `info` describes.
+bool isOpenAs(int stream, const struct stat &info) {
+  struct stat open {};
+  return fstat(stream, &open) == 0 && open.st_dev == info.st_dev && open.st_ino == info.st_ino;
+}
+
 } // namespace
 
 LabelsOutput::~LabelsOutput() {
@@ -114,6 +120,16 @@ Outcome LabelsOutput::open(const std::string &out, const std::vector<NamedFile> 
     for (const NamedFile &input : inputs)
       if (input.identity.device == info.st_dev && input.identity.inode == info.st_ino)
         return failed("is also the input " + input.name + "; give --labels another file");
+  if (exists && isOpenAs(STDOUT_FILENO, info)) {
+    fd = STDOUT_FILENO; // as "-" is
+    return std::nullopt;
+  }
+  if (exists && isOpenAs(STDERR_FILENO, info)) {
+    fd = ::dup(STDERR_FILENO); // in place, as a terminal or a pipe is
+    if (fd < 0)
+      return failed(systemReason(errno));
+    return std::nullopt;
+  }
   if (exists && !S_ISREG(info.st_mode)) {
     fd = ::open(out.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)

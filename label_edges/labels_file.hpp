@@ -57,7 +57,8 @@ private:
   void writeAll(const char *data, std::size_t size);
 };
 
-// Where --labels writes: standard output; a device, FIFO or socket, written in place; or a
+// Where --labels writes: standard output, for "-" and for the file standard output is open on;
+// a device, FIFO or socket, or the file standard error is open on, written in place; or a
 // regular file, replaced whole by a temporary in its folder renamed over it once the run has
 // succeeded, with the mode (and, where it may, the owner) it had. While the temporary exists,
 // a signal that ends the process removes it first.

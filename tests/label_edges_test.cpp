@@ -650,6 +650,54 @@ TEST_F(LabelsFile, HoldsEveryIdInOrderOnceTheLabellingIsDone) {
   EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "labels.txt"}));
 }
 
+// Runs `command` under sh with the scratch folder as its working folder: its status, and its
+// standard error in `err`.
+int runShell(const Scratch &scratch, const std::string &command, std::string &err) {
+  const std::string errFile = scratch.path("shell.err");
+  const int status = std::system(
+      ("cd '" + scratch.path("") + "' && { " + command + "; } 2>'" + errFile + "'").c_str());
+  err = readFile(errFile);
+  std::remove(errFile.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(LabelsFile, ClosedStandardStreamsFailAndAreNeverTakenForOut) {
+  const std::string program = std::string(LABEL_EDGES) + " --labels labels.txt ";
+  struct Closed {
+    std::string how, what;
+  };
+  for (const Closed &closed : {Closed{"edges.txt >&-", "standard output: Bad file descriptor"},
+                               Closed{"- <&-", "(standard input): Bad file descriptor"}}) {
+    scratch.write("labels.txt", "old\n");
+    std::string err;
+    EXPECT_EQ(runShell(scratch, program + closed.how, err), 1) << closed.how;
+    EXPECT_EQ(err, "label_edges: " + closed.what + "\n") << closed.how;
+    EXPECT_EQ(readFile(out), "old\n") << closed.how;
+    EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "labels.txt"})) << closed.how;
+  }
+}
+
+TEST_F(LabelsFile, OutOpenAsStandardOutputOrErrorIsWrittenInPlace) {
+  // As "-": the labels in place of the summary, after what the file held.
+  scratch.write("log.txt", "old\n");
+  std::string err;
+  EXPECT_EQ(runShell(scratch,
+                     std::string(LABEL_EDGES) + " --labels /dev/stdout edges.txt >> log.txt", err),
+            0)
+      << err;
+  EXPECT_EQ(readFile(scratch.path("log.txt")), "old\n" + labels);
+  // Standard error's file takes the labels, and the summary goes to standard output.
+  EXPECT_EQ(runShell(scratch,
+                     std::string(LABEL_EDGES) +
+                         " --labels /proc/self/fd/2 edges.txt > summary.txt 2>> log.txt",
+                     err),
+            0)
+      << err;
+  EXPECT_EQ(readFile(scratch.path("log.txt")), "old\n" + labels + labels);
+  EXPECT_EQ(readFile(scratch.path("summary.txt")), graphSummary);
+  EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "log.txt", "summary.txt"}));
+}
+
 TEST_F(LabelsFile, ReplacesAFileWholeKeepingItsMode) {
   scratch.write("labels.txt", std::string(5000, 'o'));
   chmod(out.c_str(), 0600);
