@@ -41,8 +41,8 @@ public:
 
   // Reads and labels the edges of `source`, telling `progress` how much of the inputs'
   // `totalBytes` is read; returns early, the rest unread, once `stop` is set. Fails at a line
-  // that is not an edge or past the budget (then failedAtLine()), or where the source cannot
-  // be read.
+  // that is not an edge, is too long or passes the budget (then failedAtLine()), or where the
+  // source cannot be read.
   Outcome read(const Source &source, Progress &progress, std::uint64_t totalBytes,
                const std::atomic<bool> *stop = nullptr) {
     const std::string name = shownInputName(source.path);
@@ -65,8 +65,13 @@ public:
       failure = readLines(begin, end);
       return !failure;
     };
-    if (Outcome unread = window.read(input, lines, source.begin == 0))
+    if (Outcome unread = window.read(input, lines, source.begin == 0)) {
+      if (window.stoppedAtALongLine()) {
+        unread->where = reader.place();
+        failedLine = true;
+      }
       return unread;
+    }
     bytesBefore += input.bytesRead();
     return failure;
   }

@@ -601,7 +601,7 @@ TEST(LabelEdges, BadLineInCompressedInputNamesItsLine) {
 }
 
 // Lines longer than the window the text is read in, and a "\r\n" across two of its pieces.
-TEST(LabelEdges, LinesOfAnyLengthAreRead) {
+TEST(LabelEdges, LinesAreReadUpTo16MiB) {
   Scratch scratch;
   const std::string longName(3 << 20, 'n');
   const std::string names = scratch.write("names.txt", longName + " b\nb c\n");
@@ -618,6 +618,17 @@ TEST(LabelEdges, LinesOfAnyLengthAreRead) {
       scratch.write("across.txt", "#" + std::string((1 << 20) - 2, ' ') + "\r\n1 x\n");
   EXPECT_EQ(runLabelEdges({across}).err,
             "label_edges: " + across + ":2: 'x' is not an id; names? pass --names\n");
+  // Past 16 MiB a line is refused, plain or compressed, however much of it follows.
+  const std::string endless = "0 1\n" + std::string((16 << 20) + 1, '0');
+  for (const std::string &file :
+       {scratch.write("endless.txt", endless), scratch.write("endless.gz", gzipped(endless))}) {
+    const Ran run = runLabelEdges({"--memory", "16M", file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "label_edges: " + file + ":2: line longer than 16777216 bytes\n");
+  }
+  const std::string longest = "0 1\n1 " + std::string((16 << 20) - 2, '0');
+  EXPECT_EQ(runLabelEdges({scratch.write("longest.txt", longest)}).out, summary(2, 2, 1, " 2"))
+      << "a line of 16 MiB, the file's last";
 }
 
 // --labels OUT, for the small graph below.
