@@ -212,11 +212,13 @@ private:
     return "";
   }
 
-  // What to do about a word where an id should be: on a file's first line it is likely a
-  // header.
+  // What to do about a word where an id should be, a field with a letter in it: on a file's
+  // first line it is likely a header.
   std::string wordHint(std::string_view field) const {
-    const char c = field[0];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '"'))
+    const auto wordlike = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '"';
+    };
+    if (std::none_of(field.begin(), field.end(), wordlike))
       return "";
     if (line == 1 && !syntax.header)
       return "; is it a header? pass --header or start it with #";

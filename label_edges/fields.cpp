@@ -19,11 +19,16 @@ bool Fields::next(std::string_view &field) {
   }
   if (!more)
     return false;
-  const char *begin = pastBlanks(at, stop);
+  // The blanks trimmed are those that do not part fields: with a tab or a space for the
+  // delimiter, two in a row hold an empty field.
+  const auto trimmed = [this](char c) { return isBlank(c) && c != separator; };
+  const char *begin = at;
+  while (begin < stop && trimmed(*begin))
+    ++begin;
   const char *fieldEnd = std::find(begin, stop, separator);
   more = fieldEnd != stop;
   at = more ? fieldEnd + 1 : stop;
-  while (fieldEnd > begin && isBlank(fieldEnd[-1]))
+  while (fieldEnd > begin && trimmed(fieldEnd[-1]))
     --fieldEnd;
   field = {begin, std::size_t(fieldEnd - begin)};
   return true;
