@@ -75,9 +75,10 @@ Outcome readOption(std::string arg, const char *next, bool &tookNext, Options &o
     const std::optional<std::string> size = valueOf();
     if (!size)
       return wrong("--memory needs SIZE");
-    options.memory = readSize(*size);
-    if (!options.memory)
+    const std::optional<std::uint64_t> bytes = readSize(*size);
+    if (!bytes)
       return wrong("--memory takes a size such as 512M or 4G, not '" + shown(*size) + "'");
+    options.memory = Budget{*bytes, *size};
   } else if (arg == "--delimiter") {
     std::optional<std::string> c = valueOf();
     if (!c)

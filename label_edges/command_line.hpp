@@ -3,6 +3,7 @@
 
 #include "failure.hpp"
 #include "fields.hpp"
+#include "memory.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,7 @@ namespace label_edges {
 struct Options {
   std::vector<std::string> inputs;
   std::optional<std::string> labels;
-  std::optional<std::uint64_t> memory; // bytes
+  std::optional<Budget> memory;
   Syntax syntax;
   enum class Action { label, help, version } action = Action::label;
 };

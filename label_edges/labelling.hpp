@@ -32,7 +32,7 @@ Outcome checkAtStart(const Options &options, std::optional<LabelsOutput> *labels
 template <class Numbers> class Labelling {
 public:
   // The inputs hold at least `textBytes` bytes of text.
-  Labelling(const Syntax &syntax, std::optional<std::uint64_t> budget, std::uint64_t textBytes)
+  Labelling(const Syntax &syntax, const std::optional<Budget> &budget, std::uint64_t textBytes)
       : numbers(random), reader(syntax, numbers, edges), pieces(budget, numbers, edges) {
     numbers.knowText(textBytes);
   }

@@ -13,6 +13,12 @@ void handLargeBlocksBackWhenFreed();
 // Returns the heap's free pages to the system, from whichever allocator the program links.
 void handBackFreeMemory();
 
+// A budget of memory: its bytes, and SIZE as it was given, which messages echo.
+struct Budget {
+  std::uint64_t bytes;
+  std::string given;
+};
+
 // A size in bytes as --memory takes it, rounded up to whole MiB: "37M".
 std::string mebibytes(std::uint64_t bytes);
 

@@ -4,6 +4,7 @@
 #include "classes.hpp"
 #include "edge_reader.hpp"
 #include "failure.hpp"
+#include "fields.hpp"
 #include "memory.hpp"
 #include "read_ahead.hpp"
 
@@ -51,11 +52,11 @@ struct PieceSizes {
 
   // Fails for a budget too small to label anything, the numbers and forest of a few vertices
   // and a piece of kLeastPiece edges, known before any input is read.
-  static Outcome refusal(std::uint64_t budgetBytes) {
+  static Outcome refusal(const Budget &budget) {
     const std::uint64_t least = kLeastPiece * kBytesAPieceEdge + (1u << 20);
-    if (budgetBytes >= least)
+    if (budget.bytes >= least)
       return std::nullopt;
-    return Failure{"--memory " + mebibytes(budgetBytes),
+    return Failure{"--memory " + shown(budget.given),
                    "too small; give at least " + mebibytes(least)};
   }
 };
@@ -68,13 +69,15 @@ struct PieceSizes {
 // vertices, and so of components, is that of one search over the whole graph.
 template <class Numbers> class PieceLabelling : PieceSizes {
 public:
-  // Labels the edges read into `read`, numbered by `vertexNumbers`, within `budgetBytes` where
+  // Labels the edges read into `read`, numbered by `vertexNumbers`, within `budgetGiven` where
   // one is given: the reader stops when `read` is full, for makeRoom().
-  PieceLabelling(std::optional<std::uint64_t> budgetBytes, Numbers &vertexNumbers, Edges &read)
-      : budget(budgetBytes.value_or(UINT64_MAX)), numbers(vertexNumbers), edges(read) {
+  PieceLabelling(const std::optional<Budget> &budgetGiven, Numbers &vertexNumbers, Edges &read)
+      : budget(budgetGiven ? budgetGiven->bytes : UINT64_MAX),
+        budgetShown(budgetGiven ? shown(budgetGiven->given) : ""), numbers(vertexNumbers),
+        edges(read) {
     // The table by id may take a quarter of the budget, so that its ids moving to the hashed
     // table fit too; past that, ids are hashed. An id takes 4 bytes there, some 24 hashed.
-    if (budgetBytes)
+    if (budgetGiven)
       numbers.capDense(budget / 16);
     handLargeBlocksBackWhenFreed();
     edges.limit = kLookEvery;
@@ -133,6 +136,7 @@ private:
   static constexpr std::size_t kPairsAhead = 16;
 
   const std::uint64_t budget; // UINT64_MAX where none is given
+  const std::string budgetShown;
   Numbers &numbers;
   Edges &edges;
   // Invariant: parent[v] is v's parent in the kept forest, v itself for a root; every vertex
@@ -164,7 +168,7 @@ private:
   }
 
   Failure tooSmall(std::uint64_t kept) const {
-    return {"", "--memory " + mebibytes(budget) + " is too small for the " +
+    return {"", "--memory " + budgetShown + " is too small for the " +
                     std::to_string(numbers.vertices()) + " vertices read so far; give at least " +
                     mebibytes(kept + kLeastPiece * kBytesAPieceEdge)};
   }

@@ -1138,7 +1138,10 @@ TEST(LabelEdges, ABudgetTooSmallForTheVerticesSaysWhatWouldDo) {
   const std::string file = scratch.write("edges.txt", plainLines(300'000));
   const Ran upFront = runLabelEdges({"--memory", "100K", file});
   EXPECT_EQ(upFront.status, 1);
-  EXPECT_EQ(upFront.err, "label_edges: --memory 1M: too small; give at least 2M\n");
+  EXPECT_EQ(upFront.err, "label_edges: --memory 100K: too small; give at least 2M\n");
+  // SIZE is echoed as given, never rounded to what it is not.
+  EXPECT_EQ(runLabelEdges({"--memory", "1748991", file}).err,
+            "label_edges: --memory 1748991: too small; give at least 2M\n");
   const Ran known = runLabelEdges({"--memory", "3M", file});
   EXPECT_EQ(known.status, 1);
   const std::string prefix = "label_edges: " + file + ":";

@@ -75,7 +75,9 @@ TEST(CommandLine, ReadsEveryOptionEitherWay) {
                          "--header", "a", "--", "--b", "-"},
                         options));
   EXPECT_EQ(options.labels, "out");
-  EXPECT_EQ(options.memory, std::uint64_t{2} << 20);
+  ASSERT_TRUE(options.memory);
+  EXPECT_EQ(options.memory->bytes, std::uint64_t{2} << 20);
+  EXPECT_EQ(options.memory->given, "2MiB");
   EXPECT_EQ(options.syntax.delimiter, '\t');
   EXPECT_TRUE(options.syntax.names);
   EXPECT_TRUE(options.syntax.header);
