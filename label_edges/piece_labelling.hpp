@@ -44,7 +44,7 @@ struct PieceSizes {
   // The most edges a piece holds, whatever the budget: few enough for a piece's graph and
   // search to stay in the caches, where larger pieces take longer an edge, and enough for the
   // fixed cost of a piece to be small against its edges.
-  static constexpr std::uint64_t kPieceForCaches = std::uint64_t{1} << 18;
+  static constexpr std::uint64_t kPieceForCaches = std::uint64_t{1} << 16;
   // Edges read between two looks at the budget: the vertices they bring are few against the
   // small fixed overhead allowed past it.
   static constexpr std::int64_t kLookEvery = 1 << 12;
