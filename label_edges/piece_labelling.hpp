@@ -123,11 +123,12 @@ public:
   std::int32_t componentCount() const { return components; }
   // After finish(): the component of vertex v.
   std::int32_t componentOf(std::int32_t v) const {
-    return numberOfRoot[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
+    const std::int32_t up = link(v);
+    return markOf(up < 0 ? up : link(up));
   }
   // After finish(): the sizes of the largest components, up to ten, largest first.
   std::vector<std::int64_t> largest() const {
-    return largestSizes(components, static_cast<std::int32_t>(parent.size()),
+    return largestSizes(components, static_cast<std::int32_t>(links.size()),
                         [this](std::int32_t v) { return componentOf(v); });
   }
 
@@ -139,12 +140,12 @@ private:
   const std::string budgetShown;
   Numbers &numbers;
   Edges &edges;
-  // Invariant: parent[v] is v's parent in the kept forest, v itself for a root; every vertex
-  // numbered before the last makeRoom() has one. Each tree is a component found so far.
-  std::vector<std::int32_t> parent;
-  // By vertex, -1 but for the roots of the piece being labelled (their vertex in its graph)
-  // and, after finish(), for the roots of the forest (their component).
-  std::vector<std::int32_t> numberOfRoot;
+  // Invariant: every vertex numbered before the last makeRoom() has a link. Each tree of the
+  // kept forest is a component found so far; a vertex's link is its parent there, or for a
+  // root, the root itself, or a mark, -1 - n: n is the root's vertex in the graph of the piece
+  // being labelled, or after finish() its component. A root's mark lies where finding the root
+  // has just read, so it costs no cache miss of its own.
+  std::vector<std::int32_t> links;
   std::vector<std::int32_t> pieceRoots; // by vertex of the piece's graph, its root
   std::vector<std::int32_t> degrees;    // by vertex of the piece's graph, the ends naming it
   std::int64_t edgesBefore = 0;         // edges of the pieces labelled
@@ -155,16 +156,14 @@ private:
 
   // Gives every vertex numbered so far its own tree, until an edge joins it to another.
   void coverVertices() {
-    for (auto v = static_cast<std::int32_t>(parent.size()); v < numbers.vertices(); ++v) {
-      parent.push_back(v);
-      numberOfRoot.push_back(-1);
-    }
+    for (auto v = static_cast<std::int32_t>(links.size()); v < numbers.vertices(); ++v)
+      links.push_back(v);
   }
 
   // What is kept between pieces, and room for the next growth of one of its parts.
   std::uint64_t keptBytes() const {
-    const std::uint64_t forest = 4 * std::uint64_t{parent.capacity()}; // and numberOfRoot's
-    return numbers.bytes() + 2 * forest + std::max(numbers.growthBytes(), 2 * forest);
+    const std::uint64_t forest = 4 * std::uint64_t{links.capacity()};
+    return numbers.bytes() + forest + std::max(numbers.growthBytes(), forest);
   }
 
   Failure tooSmall(std::uint64_t kept) const {
@@ -182,16 +181,25 @@ private:
     }
   }
 
-  // The root of v's tree; halves the path to it on the way.
+  std::int32_t &link(std::int32_t v) { return links[static_cast<std::size_t>(v)]; }
+  std::int32_t link(std::int32_t v) const { return links[static_cast<std::size_t>(v)]; }
+  static std::int32_t mark(std::int32_t n) { return -1 - n; }
+  static std::int32_t markOf(std::int32_t link) { return -1 - link; }
+  // Whether v, whose link is `up`, is a root.
+  static bool isRoot(std::int32_t v, std::int32_t up) { return up < 0 || up == v; }
+
+  // The root of v's tree; halves the path to it on the way, writing no link it leaves as it was.
   std::int32_t rootOf(std::int32_t v) {
-    auto at = [this](std::int32_t u) -> std::int32_t & {
-      return parent[static_cast<std::size_t>(u)];
-    };
-    while (at(v) != v) {
-      at(v) = at(at(v));
-      v = at(v);
+    for (;;) {
+      const std::int32_t up = link(v);
+      if (isRoot(v, up))
+        return v;
+      const std::int32_t above = link(up);
+      if (isRoot(up, above))
+        return up;
+      link(v) = above;
+      v = above;
     }
-    return v;
   }
 
   // Labels the edges read since the last piece over the roots of the trees they touch, and
@@ -216,7 +224,8 @@ private:
     kept = joinLeavesDirectly(kept);
     joinTreesOfEachComponent(static_cast<std::int32_t>(kept / 2));
     for (const std::int32_t root : pieceRoots)
-      numberOfRoot[static_cast<std::size_t>(root)] = -1;
+      if (link(root) < 0)
+        link(root) = root;
     pieceRoots.clear();
     edgesBefore += edges.count();
     pairs.clear();
@@ -246,9 +255,9 @@ private:
     for (std::size_t i = 0; i < ends; i += 2) {
       const auto v = static_cast<std::size_t>(pairs[i]), w = static_cast<std::size_t>(pairs[i + 1]);
       if (degrees[v] == 1) {
-        parent[static_cast<std::size_t>(pieceRoots[v])] = pieceRoots[w];
+        link(pieceRoots[v]) = pieceRoots[w];
       } else if (degrees[w] == 1) {
-        parent[static_cast<std::size_t>(pieceRoots[w])] = pieceRoots[v];
+        link(pieceRoots[w]) = pieceRoots[v];
       } else {
         pairs[kept++] = pairs[i];
         pairs[kept++] = pairs[i + 1];
@@ -269,25 +278,25 @@ private:
       if (joined < 0)
         joined = pieceRoots[local];
       else
-        parent[static_cast<std::size_t>(pieceRoots[local])] = joined;
+        link(pieceRoots[local]) = joined;
     }
   }
 
-  // Before the pair at `i` is joined: reads ahead the parents of the ends of the pair
-  // kPairsAhead on, then, those being read by now, the parents and root numbers of their
-  // parents half as far on, which are most often the roots. The pairs ahead are unchanged.
+  // Before the pair at `i` is joined: reads ahead the links of the ends of the pair kPairsAhead
+  // on, then, those being read by now, the links of their parents half as far on, which are
+  // most often the roots. The pairs ahead are unchanged.
   [[gnu::always_inline]] void readAheadRoots(const std::vector<std::int32_t> &pairs,
                                              std::size_t i) const {
     const auto at = [&pairs](std::size_t end) { return static_cast<std::size_t>(pairs[end]); };
     if (const std::size_t far = i + 2 * kPairsAhead; far < pairs.size()) {
-      readAhead(&parent[at(far)]);
-      readAhead(&parent[at(far + 1)]);
+      readAhead(&links[at(far)]);
+      readAhead(&links[at(far + 1)]);
     }
     if (const std::size_t near = i + kPairsAhead; near < pairs.size()) {
       for (const std::size_t end : {near, near + 1}) {
-        const auto up = static_cast<std::size_t>(parent[at(end)]);
-        readAhead(&parent[up]);
-        readAhead(&numberOfRoot[up]);
+        const std::int32_t up = links[at(end)];
+        if (up >= 0)
+          readAhead(&links[static_cast<std::size_t>(up)]);
       }
     }
   }
@@ -295,23 +304,23 @@ private:
   // The vertex of the piece's graph standing for v's tree, made when the piece first meets it.
   std::int32_t localVertexOf(std::int32_t v) {
     const std::int32_t root = rootOf(v);
-    std::int32_t &local = numberOfRoot[static_cast<std::size_t>(root)];
-    if (local < 0) {
-      local = static_cast<std::int32_t>(pieceRoots.size());
-      pieceRoots.push_back(root);
-    }
+    if (link(root) < 0)
+      return markOf(link(root));
+    const auto local = static_cast<std::int32_t>(pieceRoots.size());
+    pieceRoots.push_back(root);
+    link(root) = mark(local);
     return local;
   }
 
   // Numbers the trees as one search over the whole graph numbers components, by their lowest
   // vertex, and points every vertex straight at its root.
   void numberComponents() {
-    for (std::size_t v = 0; v < parent.size(); ++v) {
+    for (std::size_t v = 0; v < links.size(); ++v) {
       const std::int32_t root = rootOf(static_cast<std::int32_t>(v));
-      parent[v] = root;
-      std::int32_t &number = numberOfRoot[static_cast<std::size_t>(root)];
-      if (number < 0)
-        number = components++;
+      if (link(root) >= 0)
+        link(root) = mark(components++);
+      if (root != static_cast<std::int32_t>(v))
+        links[v] = root;
     }
   }
 };
