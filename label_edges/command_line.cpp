@@ -14,24 +14,33 @@ namespace label_edges {
 
 namespace {
 
-constexpr const char *kUsage = "usage: label_edges [--labels OUT] [--names] [--delimiter C] "
-                               "[--header] [--memory SIZE] FILE...  (FILE - reads standard input)";
+// The usage line of the program named `name`, which reads standard input for "-" where
+// `readsStandardInput`.
+std::string usage(const std::string &name, bool readsStandardInput) {
+  return "usage: " + name +
+         " [--labels OUT] [--names] [--delimiter C] [--header] [--memory SIZE] FILE..." +
+         (readsStandardInput ? "  (FILE - reads standard input)" : "");
+}
 
-constexpr const char *kHelp =
-    "Labels the connected components of the graph in FILE, a text edge list of one edge a line,\n"
-    "and prints its vertices, edges, components and the sizes of the ten largest. Several FILEs\n"
-    "are read as one list; - reads standard input. Files may be gzip- or zstd-compressed.\n"
-    "\n"
-    "  --labels OUT    also write \"<vertex> <component>\" for every vertex to OUT, replaced\n"
-    "                  once the run succeeds; OUT - writes them to standard output, in place\n"
-    "                  of the summary\n"
-    "  --names         take every field as a name, not as a whole number\n"
-    "  --delimiter C   fields are apart by the byte C (for example , or ;), not by blanks\n"
-    "  --header        skip the first line of each FILE\n"
-    "  --memory SIZE   label in pieces, within SIZE bytes (K, M, G or T: 1024, 1024^2, ...)\n"
-    "                  and a little more, however many edges there are\n"
-    "  -h, --help      show this help\n"
-    "  --version       show the version\n";
+std::string help(bool readsStandardInput) {
+  return std::string(
+             "Labels the connected components of the graph in FILE, a text edge list of one edge "
+             "a line,\nand prints its vertices, edges, components and the sizes of the ten "
+             "largest. Several FILEs\nare read as one list") +
+         (readsStandardInput ? "; - reads standard input" : ", shared among the ranks") +
+         ". Files may be gzip- or zstd-compressed.\n"
+         "\n"
+         "  --labels OUT    also write \"<vertex> <component>\" for every vertex to OUT, replaced\n"
+         "                  once the run succeeds; OUT - writes them to standard output, in place\n"
+         "                  of the summary\n"
+         "  --names         take every field as a name, not as a whole number\n"
+         "  --delimiter C   fields are apart by the byte C (for example , or ;), not by blanks\n"
+         "  --header        skip the first line of each FILE\n"
+         "  --memory SIZE   label within SIZE bytes (K, M, G or T: 1024, 1024^2, ...) and a\n"
+         "                  little more, however many edges there are\n"
+         "  -h, --help      show this help\n"
+         "  --version       show the version\n";
+}
 
 Failure wrong(std::string what) {
   return {"", std::move(what)};
@@ -155,15 +164,15 @@ Outcome readOptions(int argc, char **argv, Options &options) {
   return std::nullopt;
 }
 
-int answerWithoutLabelling(const Options &options, const Outcome &wrong) {
+int answerWithoutLabelling(const Options &options, const Outcome &wrong, bool readsStandardInput) {
   if (wrong) {
     report(*wrong);
-    std::cerr << kUsage << std::endl;
+    std::cerr << usage(programName(), readsStandardInput) << std::endl;
     return 2;
   }
   if (options.action == Options::Action::help)
-    return writeOut(std::string(kUsage) + "\n\n" + kHelp);
-  return writeOut("label_edges " LABEL_EDGES_VERSION "\n");
+    return writeOut(usage(programName(), readsStandardInput) + "\n\n" + help(readsStandardInput));
+  return writeOut(std::string(programName()) + " " LABEL_EDGES_VERSION "\n");
 }
 
 } // namespace label_edges

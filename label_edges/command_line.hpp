@@ -29,7 +29,8 @@ Outcome readOptions(int argc, char **argv, Options &options);
 
 // Answers a command line that asks for no labelling, or that is wrong (`wrong`): writes the
 // help or the version on standard output, or what is wrong and the usage on standard error,
-// and gives the exit status.
-int answerWithoutLabelling(const Options &options, const Outcome &wrong);
+// and gives the exit status. The help and the usage offer "-" where `readsStandardInput`.
+int answerWithoutLabelling(const Options &options, const Outcome &wrong,
+                           bool readsStandardInput = true);
 
 } // namespace label_edges

@@ -6,12 +6,24 @@
 
 namespace label_edges {
 
+namespace {
+const char *nameOfProgram = "label_edges";
+} // namespace
+
+const char *programName() {
+  return nameOfProgram;
+}
+
+void nameProgram(const char *name) {
+  nameOfProgram = name;
+}
+
 Failure outOfMemory(std::string where) {
   return {std::move(where), "not enough memory"};
 }
 
 void report(const Failure &failure) {
-  std::cerr << "label_edges: ";
+  std::cerr << nameOfProgram << ": ";
   if (!failure.where.empty())
     std::cerr << failure.where << ": ";
   std::cerr << failure.what << std::endl;

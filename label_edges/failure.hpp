@@ -15,6 +15,11 @@ struct Failure {
 
 using Outcome = std::optional<Failure>;
 
+// The name the program's messages begin with: "label_edges" unless nameProgram() says
+// otherwise, which a program does first thing.
+const char *programName();
+void nameProgram(const char *name);
+
 // The failure of running out of memory while working on `where`.
 Failure outOfMemory(std::string where);
 

@@ -16,6 +16,7 @@
 #include "standard_streams.hpp"
 
 #include <mpi.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -297,14 +298,28 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
   return status;
 }
 
+// What makes the command line wrong for ranks that share files: standard input, or a pipe or
+// device, which only one process can read.
+Outcome unshareable(const Options &options) {
+  for (const std::string &input : options.inputs) {
+    if (input == "-")
+      return Failure{"", "- (standard input) cannot be shared among ranks; give files"};
+    struct stat info {};
+    if (::stat(input.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+      return Failure{"", shown(input) + " is not a file, which ranks cannot share; give files"};
+  }
+  return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   holdClosedStandardStreams();
+  nameProgram("label_edges_mpi");
   Options options;
   Outcome wrong = readOptions(argc, argv, options);
-  if (!wrong && std::count(options.inputs.begin(), options.inputs.end(), "-") > 0)
-    wrong = Failure{"", "- (standard input) cannot be shared among ranks; give files"};
+  if (!wrong)
+    wrong = unshareable(options);
   int status = 0;
   if (!wrong && options.action == Options::Action::label) {
     status = options.syntax.names ? labelAcrossRanks<NameNumbers>(options, argc, argv)
@@ -314,7 +329,7 @@ int main(int argc, char **argv) {
     int rank = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     if (rank == 0)
-      status = answerWithoutLabelling(options, wrong);
+      status = answerWithoutLabelling(options, wrong, false);
     MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
   }
   MPI_Finalize();

@@ -1,5 +1,7 @@
 #include "progress.hpp"
 
+#include "failure.hpp"
+
 #include <algorithm>
 #include <iostream>
 
@@ -10,7 +12,7 @@ void Progress::reading(std::uint64_t done, std::uint64_t total) {
     return;
   large = true;
   shown = true;
-  std::cerr << "\r\033[Klabel_edges: reading, " << (done >> 20);
+  std::cerr << "\r\033[K" << programName() << ": reading, " << (done >> 20);
   if (total > 0)
     std::cerr << " of " << (total >> 20);
   std::cerr << " MiB" << std::flush;
@@ -20,7 +22,7 @@ void Progress::phase(const char *what) {
   if (!large)
     return;
   shown = true;
-  std::cerr << "\r\033[Klabel_edges: " << what << std::flush;
+  std::cerr << "\r\033[K" << programName() << ": " << what << std::flush;
 }
 
 void Progress::clear() {

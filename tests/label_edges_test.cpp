@@ -958,6 +958,34 @@ TEST(LabelEdges, RunningOutOfMemoryFailsLeavingEverythingAsItWas) {
   EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "err", "labels.txt"}));
 }
 
+#ifdef LABEL_EDGES_MPI
+// label_edges_mpi names itself, and offers and takes only files, which ranks can share.
+TEST(LabelEdgesMpi, NamesItselfAndRefusesWhatRanksCannotShare) {
+  Scratch scratch;
+  const std::string file = scratch.write("edges.txt", "0 1\n");
+  const std::vector<std::string> alone = {"/usr/bin/env", LABEL_EDGES_MPI};
+  const std::string usage = "usage: label_edges_mpi [--labels OUT] [--names] [--delimiter C] "
+                            "[--header] [--memory SIZE] FILE...\n";
+  const Ran version = runLabelEdges({"--version"}, {}, alone);
+  EXPECT_EQ(version.out.rfind("label_edges_mpi ", 0), 0u) << version.out;
+  const Ran help = runLabelEdges({"--help"}, {}, alone);
+  EXPECT_EQ(help.out.substr(0, usage.size()), usage);
+  EXPECT_EQ(help.out.find("standard input"), std::string::npos) << help.out;
+  struct Refused {
+    std::vector<std::string> args;
+    std::string what;
+  };
+  for (const Refused &refused :
+       {Refused{{file, "-"}, "- (standard input) cannot be shared among ranks; give files"},
+        Refused{{"/dev/stdin"}, "/dev/stdin is not a file, which ranks cannot share; give files"},
+        Refused{{"--foo", file}, "unknown option --foo"}}) {
+    const Ran run = runLabelEdges(refused.args, {}, alone);
+    EXPECT_EQ(run.status, 2) << refused.what;
+    EXPECT_EQ(run.err, "label_edges_mpi: " + refused.what + "\n" + usage);
+  }
+}
+#endif
+
 // An input for labelling in pieces: its files' contents, made from a seed, and the options it
 // is read with.
 struct PiecesCase {
@@ -1042,7 +1070,16 @@ class Pieces : public testing::TestWithParam<std::tuple<PiecesCase, Way>> {};
 // Labelled in pieces, at a budget that gives one piece, a few or hundreds, or across 1 to 4
 // ranks, every input gives the in-memory run's output, labels file and messages, byte for
 // byte.
-TEST_P(Pieces, GiveWhatTheInMemoryRunGives) {
+// `err` as the program `name` says it: each line's "label_edges: " as "<name>: ".
+std::string saidBy(const std::string &name, std::string err) {
+  const std::string own = "label_edges: ";
+  for (std::size_t at = 0; (at = err.find(own, at)) != std::string::npos; at += name.size() + 2)
+    if (at == 0 || err[at - 1] == '\n')
+      err.replace(at, own.size(), name + ": ");
+  return err;
+}
+
+TEST_P(Pieces, GiveWhatOneProcessWithoutABudgetGives) {
   const auto &[c, way] = GetParam();
   std::vector<std::string> program = {LABEL_EDGES};
   if (way.ranks != 0) {
@@ -1082,15 +1119,15 @@ TEST_P(Pieces, GiveWhatTheInMemoryRunGives) {
     options.insert(options.end(), args.begin(), args.end());
     return runLabelEdges(options, {}, by);
   };
-  const Ran inMemory = run({}, "in-memory.txt", {LABEL_EDGES});
+  const Ran plain = run({}, "plain.txt", {LABEL_EDGES});
   std::vector<std::string> options;
   if (way.budget != nullptr)
     options = {"--memory", way.budget};
-  const Ran inPieces = run(options, "in-pieces.txt", program);
-  EXPECT_EQ(inPieces.status, inMemory.status);
-  EXPECT_EQ(inPieces.out, inMemory.out);
-  EXPECT_EQ(inPieces.err, inMemory.err);
-  EXPECT_TRUE(readFile(scratch.path("in-pieces.txt")) == readFile(scratch.path("in-memory.txt")))
+  const Ran other = run(options, "other.txt", program);
+  EXPECT_EQ(other.status, plain.status);
+  EXPECT_EQ(other.out, plain.out);
+  EXPECT_EQ(other.err, way.ranks == 0 ? plain.err : saidBy("label_edges_mpi", plain.err));
+  EXPECT_TRUE(readFile(scratch.path("other.txt")) == readFile(scratch.path("plain.txt")))
       << "the labels differ";
 }
 
