@@ -34,6 +34,14 @@ bool Fields::next(std::string_view &field) {
   return true;
 }
 
+std::string shownPath(std::string_view path) {
+  std::string text(path);
+  for (char &c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      c = '?';
+  return text;
+}
+
 std::string shown(std::string_view field) {
   std::string text;
   for (const char c : field) {

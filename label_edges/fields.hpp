@@ -33,4 +33,8 @@ private:
 // A field as a message shows it: printable bytes only, and at most 40 of them.
 std::string shown(std::string_view field);
 
+// A path as a message shows it: whole, its control bytes shown as '?', so that no name can
+// move the terminal's cursor or change its colours.
+std::string shownPath(std::string_view path);
+
 } // namespace label_edges

@@ -1,12 +1,14 @@
 #include "inputs.hpp"
 
+#include "fields.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace label_edges {
 
 std::string shownInputName(const std::string &input) {
-  return input == "-" ? "(standard input)" : input;
+  return input == "-" ? "(standard input)" : shownPath(input);
 }
 
 InputsAtStart::InputsAtStart(const std::vector<std::string> &inputs) {

@@ -306,7 +306,7 @@ Outcome unshareable(const Options &options) {
       return Failure{"", "- (standard input) cannot be shared among ranks; give files"};
     struct stat info {};
     if (::stat(input.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-      return Failure{"", shown(input) + " is not a file, which ranks cannot share; give files"};
+      return Failure{"", shownPath(input) + " is not a file, which ranks cannot share; give files"};
   }
   return std::nullopt;
 }

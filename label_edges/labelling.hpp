@@ -142,7 +142,8 @@ Outcome writeSummary(const Results &results);
 
 // Writes the labels to `labels` where there are any, in the order of the vertices' keys, then
 // the summary unless the labels went to standard output, then makes OUT the labels file;
-// fails leaving OUT as it was. `componentOf` gives a vertex's component.
+// fails leaving OUT as it was, and where the labels cannot be written whole, before the
+// summary. `componentOf` gives a vertex's component.
 template <class Numbers, class ComponentOf>
 Outcome writeResults(Numbers &numbers, LabelsOutput *labels, Progress &progress,
                      const Results &results, ComponentOf componentOf) {
@@ -158,6 +159,8 @@ Outcome writeResults(Numbers &numbers, LabelsOutput *labels, Progress &progress,
       });
       if (std::optional<std::string> reason = writer.flush())
         return Failure{labels->toStandardOutput() ? "standard output" : labels->name(), *reason};
+      if (Outcome failure = labels->close())
+        return failure;
     } catch (const std::bad_alloc &) {
       return outOfMemory(labels->name());
     }

@@ -1,5 +1,7 @@
 #include "labels_file.hpp"
 
+#include "fields.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -107,7 +109,7 @@ LabelsOutput::~LabelsOutput() {
 }
 
 Outcome LabelsOutput::open(const std::string &out, const std::vector<NamedFile> &inputs) {
-  shownName = out;
+  shownName = shownPath(out);
   if (out == "-") {
     fd = STDOUT_FILENO;
     return std::nullopt;
@@ -116,7 +118,8 @@ Outcome LabelsOutput::open(const std::string &out, const std::vector<NamedFile> 
   const bool exists = ::stat(out.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode))
     return failed(systemReason(EISDIR));
-  if (exists && S_ISREG(info.st_mode))
+  // A pipe, FIFO or terminal read as an input too would wait for itself.
+  if (exists)
     for (const NamedFile &input : inputs)
       if (input.identity.device == info.st_dev && input.identity.inode == info.st_ino)
         return failed("is also the input " + input.name + "; give --labels another file");
@@ -156,8 +159,9 @@ Outcome LabelsOutput::makeTemporary(bool exists, uid_t owner, gid_t group, mode_
       std::signal(ending, removeTemporaryAndEnd);
   }
   blockEndingSignals(false);
-  if (fd < 0)
-    return failed(systemReason(errno));
+  if (fd < 0) // the folder is what cannot be written
+    return Failure{shownPath(folder + (slash == std::string::npos ? "/" : "")),
+                   systemReason(errno)};
   if (exists) {
     if (fchown(fd, owner, group) != 0) {
       // Not ours to give: the new file is its maker's, as any new file is.
@@ -171,13 +175,19 @@ Outcome LabelsOutput::makeTemporary(bool exists, uid_t owner, gid_t group, mode_
   return std::nullopt;
 }
 
-Outcome LabelsOutput::commit() {
-  if (fd == STDOUT_FILENO)
+Outcome LabelsOutput::close() {
+  if (fd == STDOUT_FILENO || fd < 0)
     return std::nullopt;
   const int closing = fd;
   fd = -1;
   if (::close(closing) != 0)
     return failed(systemReason(errno));
+  return std::nullopt;
+}
+
+Outcome LabelsOutput::commit() {
+  if (Outcome failure = close())
+    return failure;
   if (temporary.empty())
     return std::nullopt;
   if (std::rename(temporary.c_str(), target.c_str()) != 0)

@@ -78,6 +78,9 @@ public:
   // OUT as messages name it.
   const std::string &name() const { return shownName; }
 
+  // Closes what was written, which may fail, as on a full disk, where writing did not; then
+  // the run can still fail with OUT as it was.
+  Outcome close();
   // Makes what was written OUT: closes it and, for a regular file, renames the temporary over
   // OUT; fails leaving OUT as it was.
   Outcome commit();

@@ -711,6 +711,22 @@ TEST_F(LabelsFile, ClosedStandardStreamsFailAndAreNeverTakenForOut) {
   }
 }
 
+TEST_F(LabelsFile, APipeGivenAsInputAndOutIsRefusedAtStart) {
+  const std::string fifo = scratch.path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const Ran run = runLabelEdges({"--labels", fifo, fifo});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "label_edges: " + fifo + ": is also the input " + fifo +
+                         "; give --labels another file\n");
+}
+
+TEST(LabelEdges, FileNamesAreShownWithoutTheirControlBytes) {
+  Scratch scratch;
+  const Ran run = runLabelEdges({scratch.path("a\x1b[31mb\n.txt")});
+  EXPECT_EQ(run.err,
+            "label_edges: " + scratch.path("a?[31mb?.txt") + ": No such file or directory\n");
+}
+
 TEST_F(LabelsFile, OutOpenAsStandardOutputOrErrorIsWrittenInPlace) {
   // As "-": the labels in place of the summary, after what the file held.
   scratch.write("log.txt", "old\n");
@@ -815,15 +831,22 @@ TEST_F(LabelsFile, AFolderOrUnwritableOutFailsBeforeTheInputIsRead) {
   const Ran folder = runLabelEdges({"--labels", scratch.path(""), missing});
   EXPECT_EQ(folder.status, 1);
   EXPECT_EQ(folder.err, "label_edges: " + scratch.path("") + ": Is a directory\n");
-  const std::string nowhere = scratch.path("no/such/folder/labels.txt");
-  const Ran noFolder = runLabelEdges({"--labels", nowhere, missing});
-  EXPECT_EQ(noFolder.err, "label_edges: " + nowhere + ": No such file or directory\n");
+  // OUT is replaced by a file made beside it: a folder that cannot take one is named.
+  const Ran noFolder =
+      runLabelEdges({"--labels", scratch.path("no/such/folder/labels.txt"), missing});
+  EXPECT_EQ(noFolder.err,
+            "label_edges: " + scratch.path("no/such/folder/") + ": No such file or directory\n");
   if (geteuid() != 0) {
     scratch.write("labels.txt", "old\n");
     chmod(out.c_str(), 0444);
     const Ran readOnly = runLabelEdges({"--labels", out, missing});
     EXPECT_EQ(readOnly.err, "label_edges: " + out + ": Permission denied\n");
     EXPECT_EQ(readFile(out), "old\n");
+    chmod(out.c_str(), 0644);
+    chmod(scratch.path("").c_str(), 0555);
+    const Ran lockedFolder = runLabelEdges({"--labels", out, missing});
+    chmod(scratch.path("").c_str(), 0755);
+    EXPECT_EQ(lockedFolder.err, "label_edges: " + scratch.path("") + ": Permission denied\n");
   }
   const Names left = geteuid() != 0 ? Names{"edges.txt", "labels.txt"} : Names{"edges.txt"};
   EXPECT_EQ(namesIn(scratch.path("")), left);
