@@ -986,7 +986,10 @@ TEST(LabelEdges, RunningOutOfMemoryFailsLeavingEverythingAsItWas) {
 TEST(LabelEdgesMpi, NamesItselfAndRefusesWhatRanksCannotShare) {
   Scratch scratch;
   const std::string file = scratch.write("edges.txt", "0 1\n");
-  const std::vector<std::string> alone = {"/usr/bin/env", LABEL_EDGES_MPI};
+  // Open MPI never frees some of its own blocks, which LeakSanitizer cannot tell apart.
+  std::vector<std::string> alone = {"/usr/bin/env", LABEL_EDGES_MPI};
+  if (kUnderAddressSanitizer)
+    alone.insert(alone.begin() + 1, "ASAN_OPTIONS=detect_leaks=0");
   const std::string usage = "usage: label_edges_mpi [--labels OUT] [--names] [--delimiter C] "
                             "[--header] [--memory SIZE] FILE...\n";
   const Ran version = runLabelEdges({"--version"}, {}, alone);
