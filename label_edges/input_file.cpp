@@ -17,8 +17,14 @@ bool isGzip(const unsigned char *magic, std::size_t had) {
   return had >= 2 && magic[0] == 0x1f && magic[1] == 0x8b;
 }
 
+// A zstd frame, or a skippable frame, as pzstd writes first, which zstd reads past.
 bool isZstd(const unsigned char *magic, std::size_t had) {
-  return had >= 4 && magic[0] == 0x28 && magic[1] == 0xb5 && magic[2] == 0x2f && magic[3] == 0xfd;
+  if (had < 4)
+    return false;
+  const bool frame = magic[0] == 0x28 && magic[1] == 0xb5 && magic[2] == 0x2f && magic[3] == 0xfd;
+  const bool skippable =
+      (magic[0] & 0xf0) == 0x50 && magic[1] == 0x2a && magic[2] == 0x4d && magic[3] == 0x18;
+  return frame || skippable;
 }
 
 InputFile::~InputFile() {
@@ -81,6 +87,24 @@ Outcome InputFile::readRaw(void *to, std::size_t room, std::size_t &got) {
     if (errno != EINTR)
       return failed(systemReason(errno));
   }
+}
+
+Outcome InputFile::damageAhead() {
+  std::vector<char> scratch(kCompressedPiece);
+  while (format != Format::plain) {
+#ifdef LABEL_EDGES_ZSTD
+    if (format == Format::zstd && frameEnded)
+      return std::nullopt;
+#endif
+    if (format == Format::gzip && memberEnded)
+      return std::nullopt;
+    std::size_t got = 0;
+    if (Outcome failure = read(scratch.data(), scratch.size(), got))
+      return failure;
+    if (got == 0)
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 Outcome InputFile::refill() {
@@ -149,10 +173,15 @@ Outcome InputFile::readGzip(char *into, std::size_t room, std::size_t &got) {
   while (gzip.avail_out == offered) {
     if (Outcome failure = refill())
       return failure;
+    if (memberEnded) // zeros after a member pad it, as tapes and some archivers leave them
+      while (pendingAt < pending.size() && pending[pendingAt] == 0)
+        ++pendingAt;
     const std::size_t available = pending.size() - pendingAt;
     if (memberEnded) {
-      if (available == 0)
+      if (available == 0 && rawEnd)
         break;
+      if (available == 0)
+        continue;
       inflateReset(&gzip);
       memberEnded = false;
     }

@@ -39,6 +39,11 @@ public:
   // file cannot be read or its compressed data are bad.
   Outcome read(char *into, std::size_t room, std::size_t &got);
 
+  // Once a line of the text failed: what damage the compressed data hold from here to the end of
+  // the member or frame, which garbled text that was read would show first; nothing for plain
+  // text.
+  Outcome damageAhead();
+
   // The bytes of the file itself read so far.
   std::uint64_t bytesRead() const { return rawBytes; }
   const std::string &name() const { return shownName; }

@@ -72,6 +72,10 @@ public:
       }
       return unread;
     }
+    // A bad line in compressed text may be damaged data, which the archive's check then shows.
+    if (failure && !reader.whatIsWrong().empty())
+      if (Outcome damage = input.damageAhead())
+        return damage;
     bytesBefore += input.bytesRead();
     return failure;
   }

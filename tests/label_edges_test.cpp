@@ -156,9 +156,9 @@ const std::string kUsage = "usage: label_edges [--labels OUT] [--names] [--delim
                            "[--header] [--memory SIZE] FILE...  (FILE - reads standard input)\n";
 
 // `text` as one gzip member, made by zlib.
-std::string gzipped(const std::string &text) {
+std::string gzipped(const std::string &text, int level = 6) {
   z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
   stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
   stream.avail_in = static_cast<uInt>(text.size());
@@ -603,6 +603,10 @@ std::string trailingGarbage(const std::string &archive) {
   return archive + "garbage after the member";
 }
 
+std::string garbageAfterZeros(const std::string &archive) {
+  return archive + std::string(512, '\0') + "garbage";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     LabelEdges, DamagedArchives,
     testing::Values(
@@ -610,10 +614,42 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveCase{"GzipLengthWrong", false, lastByteFlipped, "incorrect length check"},
         ArchiveCase{"GzipUnknownMethod", false, unknownMethod, "unknown compression method"},
         ArchiveCase{"GzipTrailingGarbage", false, trailingGarbage, "incorrect header check"},
+        ArchiveCase{"GzipGarbageAfterZeros", false, garbageAfterZeros, "incorrect header check"},
         ArchiveCase{"ZstdCutShort", true, cutShort, "unexpected end of file"},
         ArchiveCase{"ZstdChecksumWrong", true, lastByteFlipped,
                     "Restored data doesn't match checksum"}),
     CaseName());
+
+// A zstd file that pzstd wrote, a skippable frame first, and a gzip file padded with zeros, as
+// tapes and some archivers leave it, read as zstd -dc and gzip -dc read them.
+TEST(LabelEdges, ReadsSkippableFramesAndZeroPadding) {
+  Scratch scratch;
+  const std::string text = "0 1\n1 2\n5 6\n";
+  const std::string padded = scratch.write("padded.gz", gzipped(text) + std::string(10000, '\0'));
+  EXPECT_EQ(runLabelEdges({padded}).out, summary(5, 3, 2, " 3 2"));
+#ifdef LABEL_EDGES_ZSTD
+  const std::string skippable = std::string("\x50\x2a\x4d\x18\x04\0\0\0skip", 12);
+  const std::string framed = scratch.write("framed.zst", skippable + zstdCompressed(text));
+  EXPECT_EQ(runLabelEdges({framed}).out, summary(5, 3, 2, " 3 2"));
+#endif
+}
+
+// Damaged data that read as text gives a bad line before the archive's check fails: the
+// damage is what is said.
+TEST(LabelEdges, DamageSeenAsABadLineIsSaidAsTheArchives) {
+  Scratch scratch;
+  std::string text; // some MiB, so that the check comes long after the line is read
+  for (int i = 0; i < 400'000; ++i)
+    text += std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+  std::string stored = gzipped(text, 0); // stored as it is: a changed byte changes a character
+  const std::size_t at = stored.find("500 501");
+  ASSERT_NE(at, std::string::npos);
+  stored[at + 1] = 'x';
+  const std::string file = scratch.write("damaged.gz", stored);
+  const Ran run = runLabelEdges({file});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "label_edges: " + file + ": incorrect data check\n");
+}
 
 TEST(LabelEdges, BadLineInCompressedInputNamesItsLine) {
   Scratch scratch;
