@@ -18,7 +18,8 @@ namespace {
 // `readsStandardInput`.
 std::string usage(const std::string &name, bool readsStandardInput) {
   return "usage: " + name +
-         " [--labels OUT] [--names] [--delimiter C] [--header] [--memory SIZE] FILE..." +
+         " [--labels OUT] [--components OUT] [--vertices FILE] [--names] [--delimiter C]"
+         " [--header] [--memory SIZE] FILE..." +
          (readsStandardInput ? "  (FILE - reads standard input)" : "");
 }
 
@@ -33,6 +34,11 @@ std::string help(bool readsStandardInput) {
          "  --labels OUT    also write \"<vertex> <component>\" for every vertex to OUT, replaced\n"
          "                  once the run succeeds; OUT - writes them to standard output, in place\n"
          "                  of the summary\n"
+         "  --components OUT\n"
+         "                  also write \"<component> <size> <first vertex>\" for every component\n"
+         "                  to OUT, largest first, replaced as --labels OUT is\n"
+         "  --vertices FILE also take every id (or name) of FILE, one a line, as a vertex,\n"
+         "                  whether or not an edge names it\n"
          "  --names         take every field as a name, not as a whole number\n"
          "  --delimiter C   fields are apart by the byte C (for example , or ;), not by blanks\n"
          "  --header        skip the first line of each FILE\n"
@@ -74,12 +80,15 @@ Outcome readOption(std::string arg, const char *next, bool &tookNext, Options &o
       return std::nullopt;
     return value;
   };
-  if (arg == "--labels") {
-    if (options.labels)
-      return wrong("--labels given twice");
-    options.labels = valueOf();
-    if (!options.labels)
-      return wrong("--labels needs OUT");
+  if (arg == "--labels" || arg == "--components" || arg == "--vertices") {
+    std::optional<std::string> &path = arg == "--labels"       ? options.labels
+                                       : arg == "--components" ? options.components
+                                                               : options.vertices;
+    if (path)
+      return wrong(arg + " given twice");
+    path = valueOf();
+    if (!path)
+      return wrong(arg + (arg == "--vertices" ? " needs FILE" : " needs OUT"));
   } else if (arg == "--memory") {
     const std::optional<std::string> size = valueOf();
     if (!size)
@@ -161,6 +170,8 @@ Outcome readOptions(int argc, char **argv, Options &options) {
   }
   if (options.action == Options::Action::label && options.inputs.empty())
     return wrong("missing FILE");
+  if (options.labels && options.labels == options.components)
+    return wrong("--labels and --components name one file; give each its own");
   return std::nullopt;
 }
 

@@ -14,7 +14,7 @@ namespace label_edges {
 
 struct Options {
   std::vector<std::string> inputs;
-  std::optional<std::string> labels;
+  std::optional<std::string> labels, components, vertices;
   std::optional<Budget> memory;
   Syntax syntax;
   enum class Action { label, help, version } action = Action::label;

@@ -42,11 +42,13 @@ public:
         twoIdsLines(!kNames && lineSyntax.delimiter == '\0') {}
 
   // Starts the file `name`, or a part of it not at its start: its lines are numbered from 1,
-  // and only a file's start has a header to skip.
-  void startFile(std::string name, bool fromItsStart = true) {
+  // and only a file's start has a header to skip. A file of vertices holds one a line, each a
+  // vertex whether or not an edge names it.
+  void startFile(std::string name, bool fromItsStart = true, bool ofVertices = false) {
     fileName = std::move(name);
     line = 1;
     skipFirst = syntax.header && fromItsStart;
+    vertexLines = ofVertices;
   }
 
   // The line reached: the bad one, or past the last one read.
@@ -77,13 +79,17 @@ public:
         continue;
       }
       if constexpr (!kNames) {
-        if (twoIdsLines && readTwoIdsLines(at, end))
+        if (twoIdsLines && !vertexLines && readTwoIdsLines(at, end))
           continue;
       }
       // A line of any other form.
       std::int32_t first = 0, second = 0;
       const char *eol = lineEnd(at, end);
-      if (readLine(at, eol, first, second)) {
+      if (vertexLines) {
+        if (!readVertexLine(at, eol) && !what.empty())
+          return Stop::badLine;
+        ++line;
+      } else if (readLine(at, eol, first, second)) {
         if (const std::optional<Stop> stop = add(first, second))
           return *stop; // `at` stays at the line, read again once there is room
       } else if (!what.empty()) {
@@ -99,7 +105,8 @@ private:
   const Syntax &syntax;
   Numbers &numbers;
   Edges &edges;
-  const bool twoIdsLines; // whether lines of two ids apart by blanks are read in batches
+  const bool twoIdsLines;   // whether lines of two ids apart by blanks are read in batches
+  bool vertexLines = false; // whether a line holds one vertex, not an edge
   std::string fileName;
   std::int64_t line = 1;
   bool skipFirst = false;
@@ -162,6 +169,29 @@ private:
       return false;
     second = first < 0 ? -1 : 0;
     return first < 0 || vertexOf(two, second);
+  }
+
+  // Numbers the vertex of the line from `at` to its end `eol`, further fields ignored: false
+  // for a blank line or a comment, and for a bad line, with `what` set.
+  bool readVertexLine(const char *at, const char *eol) {
+    const char *start = pastBlanks(at, eol);
+    if (start == eol || *start == '#' || *start == '%')
+      return false;
+    Fields fields(start, eol, syntax.delimiter);
+    std::string_view one;
+    fields.next(one);
+    if (one.empty()) {
+      fail(std::string("a field is empty; expected ") + (kNames ? "a name" : "an id"));
+      return false;
+    }
+    std::int32_t number = 0;
+    if (!vertexOf(one, number))
+      return false;
+    if (number < 0) {
+      fail("more than " + std::to_string(INT32_MAX) + " vertices");
+      return false;
+    }
+    return true;
   }
 
   // The number of the vertex `field` names; false, with `what`, when it is not an id.

@@ -22,7 +22,7 @@ using namespace label_edges;
 
 // Labels the inputs, their vertices numbered by Numbers, and writes the results.
 template <class Numbers>
-Outcome labelAndWrite(const Options &options, LabelsOutput *labels, Progress &progress) {
+Outcome labelAndWrite(const Options &options, Outputs &outputs, Progress &progress) {
   std::string where = shownInputName(options.inputs.front()); // for running out of memory
   try {
     const std::uint64_t totalBytes = InputsAtStart(options.inputs).regularBytes;
@@ -30,6 +30,12 @@ Outcome labelAndWrite(const Options &options, LabelsOutput *labels, Progress &pr
     for (const std::string &path : options.inputs) {
       where = shownInputName(path);
       if (Outcome failure = labelling.read(Source{path}, progress, totalBytes))
+        return failure;
+    }
+    if (options.vertices) {
+      where = shownInputName(*options.vertices);
+      if (Outcome failure =
+              labelling.read(Source{*options.vertices}, progress, totalBytes, nullptr, true))
         return failure;
     }
     progress.phase("labelling the last piece");
@@ -41,7 +47,7 @@ Outcome labelAndWrite(const Options &options, LabelsOutput *labels, Progress &pr
     results.edges = components.edgeCount();
     results.components = components.componentCount();
     results.largest = components.largest();
-    return writeResults(labelling.vertexNumbers(), labels, progress, results,
+    return writeResults(labelling.vertexNumbers(), outputs, progress, results,
                         [&components](std::int32_t v) { return components.componentOf(v); });
   } catch (const std::bad_alloc &) {
     return outOfMemory(where);
@@ -49,13 +55,13 @@ Outcome labelAndWrite(const Options &options, LabelsOutput *labels, Progress &pr
 }
 
 template <class Numbers> int label(const Options &options) {
-  std::optional<LabelsOutput> labels;
-  if (Outcome refused = checkAtStart(options, &labels)) {
+  Outputs outputs;
+  if (Outcome refused = checkAtStart(options, &outputs)) {
     report(*refused);
     return 1;
   }
   Progress progress(isatty(STDERR_FILENO) == 1);
-  if (Outcome failure = labelAndWrite<Numbers>(options, labels ? &*labels : nullptr, progress)) {
+  if (Outcome failure = labelAndWrite<Numbers>(options, outputs, progress)) {
     progress.clear();
     report(*failure);
     return 1;

@@ -172,7 +172,7 @@ bool mergeInRounds(const Job &job, const Options &options, Numbers &numbers, For
 // first vertices occur, and writes the results.
 template <class Numbers>
 Outcome writeOnRankZero(Numbers &numbers, const Forest &forest, std::int64_t edges,
-                        LabelsOutput *labels) {
+                        Outputs &outputs) {
   try {
     Results results;
     const std::vector<std::int32_t> componentOfRoot = componentsOfRoots(forest, results.components);
@@ -183,10 +183,31 @@ Outcome writeOnRankZero(Numbers &numbers, const Forest &forest, std::int64_t edg
     results.edges = edges;
     results.largest = largestSizes(results.components, results.vertices, componentOf);
     Progress quiet(false);
-    return writeResults(numbers, labels, quiet, results, componentOf);
+    return writeResults(numbers, outputs, quiet, results, componentOf);
   } catch (const std::bad_alloc &) {
     return Failure{"rank 0", "not enough memory"};
   }
+}
+
+// On rank 0, once every forest is merged there: numbers the vertices of the file `path`, one
+// a line, with `labelling`'s, and gives those new to `forest` a tree of their own, met after
+// every vertex of the edges.
+template <class Numbers>
+Outcome addVertices(const Job &job, Labelling<Numbers> &labelling, const std::string &path,
+                    Forest &forest) {
+  try {
+    Progress quiet(false);
+    if (Outcome failure = labelling.read(Source{path}, quiet, 0, nullptr, true))
+      return failure;
+    for (auto v = static_cast<std::int32_t>(forest.root.size());
+         v < labelling.vertexNumbers().vertices(); ++v) {
+      forest.root.push_back(v);
+      forest.firstOccurrence.push_back(occurrenceOnRank(job.ranks, std::uint64_t(v)));
+    }
+  } catch (const std::bad_alloc &) {
+    return outOfMemory(shownInputName(path));
+  }
+  return std::nullopt;
 }
 
 // A thread that runs work(stop) while the main thread starts MPI, told to stop through the
@@ -226,7 +247,7 @@ private:
 // rank's start failed; where it does not say, or says otherwise than MPI, it reads them after.
 template <class Numbers> struct RankStart {
   Job job;
-  std::optional<LabelsOutput> labels;
+  Outputs outputs; // rank 0's
   std::optional<ShareLabelling<Numbers>> work;
 
   // Starts MPI; false when a rank failed, which rank 0 has reported.
@@ -235,7 +256,7 @@ template <class Numbers> struct RankStart {
     Outcome startFailure;
     BackgroundWork reading;
     if (told) {
-      startFailure = checkAtStart(options, told->rank == 0 ? &labels : nullptr);
+      startFailure = checkAtStart(options, told->rank == 0 ? &outputs : nullptr);
       if (!startFailure) {
         work.emplace();
         reading.start([this, &options, early = *told](const std::atomic<bool> &stop) {
@@ -251,8 +272,9 @@ template <class Numbers> struct RankStart {
     if (!toldRight || threads < MPI_THREAD_FUNNELED) {
       reading.cancel();
       if (!toldRight) {
-        labels.reset();
-        startFailure = checkAtStart(options, job.rank == 0 ? &labels : nullptr);
+        outputs.labels.reset();
+        outputs.components.reset();
+        startFailure = checkAtStart(options, job.rank == 0 ? &outputs : nullptr);
       }
     }
     if (job.anyFailed(startFailure))
@@ -288,8 +310,12 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
   MPI_Reduce(&start.work->edgeCount, &edgesInAll, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
   int status = 0;
   if (job.rank == 0) {
-    LabelsOutput *labels = start.labels ? &*start.labels : nullptr;
-    if (Outcome failure = writeOnRankZero(numbers, forest, edgesInAll, labels)) {
+    Outcome failure;
+    if (options.vertices)
+      failure = addVertices(job, *start.work->labelling, *options.vertices, forest);
+    if (!failure)
+      failure = writeOnRankZero(numbers, forest, edgesInAll, start.outputs);
+    if (failure) {
       report(*failure);
       status = 1;
     }

@@ -4,14 +4,24 @@
 
 namespace label_edges {
 
-Outcome checkAtStart(const Options &options, std::optional<LabelsOutput> *labels) {
+Outcome checkAtStart(const Options &options, Outputs *outputs) {
   if (options.memory)
     if (Outcome refused = PieceSizes::refusal(*options.memory))
       return refused;
-  if (labels != nullptr && options.labels) {
-    labels->emplace();
-    if (Outcome refused = (*labels)->open(*options.labels, InputsAtStart(options.inputs).files)) {
-      labels->reset();
+  if (outputs == nullptr)
+    return std::nullopt;
+  std::vector<std::string> read = options.inputs;
+  if (options.vertices)
+    read.push_back(*options.vertices);
+  const InputsAtStart atStart(read);
+  for (const auto &[out, path] : {std::pair{&outputs->labels, &options.labels},
+                                  std::pair{&outputs->components, &options.components}}) {
+    if (!*path)
+      continue;
+    out->emplace();
+    if (Outcome refused = (*out)->open(**path, atStart.files)) {
+      outputs->labels.reset();
+      outputs->components.reset();
       return refused;
     }
   }

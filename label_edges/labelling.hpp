@@ -16,16 +16,14 @@
 #include <cstdint>
 #include <iostream>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace label_edges {
-
-// The checks made before any input is read: a budget too small to label anything, and, where
-// `labels` is given, a labels file that cannot be made, which `labels` then writes.
-Outcome checkAtStart(const Options &options, std::optional<LabelsOutput> *labels);
 
 // Reads sources of edges, numbering their vertices by Numbers, and labels them in pieces, of a
 // size picked for the caches and within a budget where one is given.
@@ -39,12 +37,13 @@ public:
   Labelling(const Labelling &) = delete;
   Labelling &operator=(const Labelling &) = delete;
 
-  // Reads and labels the edges of `source`, telling `progress` how much of the inputs'
-  // `totalBytes` is read; returns early, the rest unread, once `stop` is set. Fails at a line
+  // Reads and labels the edges of `source`, or with `ofVertices` numbers the vertices it holds
+  // one a line, telling `progress` how much of the inputs' `totalBytes` is read; returns
+  // early, the rest unread, once `stop` is set. Fails at a line
   // that is not an edge, is too long or passes the budget (then failedAtLine()), or where the
   // source cannot be read.
   Outcome read(const Source &source, Progress &progress, std::uint64_t totalBytes,
-               const std::atomic<bool> *stop = nullptr) {
+               const std::atomic<bool> *stop = nullptr, bool ofVertices = false) {
     const std::string name = shownInputName(source.path);
     failedLine = false;
     InputFile input;
@@ -52,7 +51,7 @@ public:
                               ? input.open(source.path, name)
                               : input.openRange(source.path, name, source.begin, source.end))
       return failure;
-    reader.startFile(name, source.begin == 0);
+    reader.startFile(name, source.begin == 0, ofVertices);
     Outcome failure;
     const auto lines = [&](const char *begin, const char *end) {
       if (stop != nullptr && stop->load(std::memory_order_relaxed))
@@ -144,37 +143,102 @@ struct Results {
 // Writes the summary on standard output.
 Outcome writeSummary(const Results &results);
 
-// Writes the labels to `labels` where there are any, in the order of the vertices' keys, then
-// the summary unless the labels went to standard output, then makes OUT the labels file;
-// fails leaving OUT as it was, and where the labels cannot be written whole, before the
-// summary. `componentOf` gives a vertex's component.
+// The files a run writes besides the summary, each where it was asked for.
+struct Outputs {
+  std::optional<LabelsOutput> labels, components;
+
+  // Whether the summary's place, standard output, is taken by one of them.
+  bool takeStandardOutput() const {
+    return (labels && labels->toStandardOutput()) || (components && components->toStandardOutput());
+  }
+};
+
+// The checks made before any input is read: a budget too small to label anything, and, where
+// `outputs` is given, an OUT that cannot be made, which `outputs` then writes.
+Outcome checkAtStart(const Options &options, Outputs *outputs);
+
+// Writes every vertex's component, `componentOf` of its number, to `labels`, in the order of
+// the vertices' keys.
 template <class Numbers, class ComponentOf>
-Outcome writeResults(Numbers &numbers, LabelsOutput *labels, Progress &progress,
-                     const Results &results, ComponentOf componentOf) {
-  if (labels != nullptr) {
-    progress.phase("writing the labels");
+Outcome writeLabels(Numbers &numbers, LabelsOutput &labels, ComponentOf componentOf) {
+  Writer writer(labels.descriptor());
+  numbers.inKeyOrder([&](auto key, std::int32_t number) {
+    writer.put(key);
+    writer.put(std::string_view(" "));
+    writer.put(componentOf(number));
+    writer.put(std::string_view("\n"));
+  });
+  if (std::optional<std::string> reason = writer.flush())
+    return Failure{labels.toStandardOutput() ? "standard output" : labels.name(), *reason};
+  return labels.close();
+}
+
+// Writes every component of `count` to `out`, "<component> <size> <first vertex>", largest
+// first and, among those of one size, by number; its first vertex is the first met.
+template <class Numbers, class ComponentOf>
+Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput &out,
+                        ComponentOf componentOf) {
+  using Key = std::conditional_t<EdgeReader<Numbers>::kNames, std::string_view, std::uint64_t>;
+  const auto components = static_cast<std::size_t>(count);
+  std::vector<std::int64_t> sizes(components);
+  std::vector<std::int32_t> first(components, -1);
+  for (std::int32_t v = 0; v < numbers.vertices(); ++v) {
+    const auto c = static_cast<std::size_t>(componentOf(v));
+    if (sizes[c]++ == 0)
+      first[c] = v;
+  }
+  std::vector<Key> firstKey(components);
+  numbers.eachVertex([&](Key key, std::int32_t number) {
+    const auto c = static_cast<std::size_t>(componentOf(number));
+    if (first[c] == number)
+      firstKey[c] = key;
+  });
+  std::vector<std::int32_t> order(components);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&sizes](std::int32_t a, std::int32_t b) {
+    return sizes[static_cast<std::size_t>(a)] > sizes[static_cast<std::size_t>(b)];
+  });
+  Writer writer(out.descriptor());
+  for (const std::int32_t c : order) {
+    writer.put(c);
+    writer.put(std::string_view(" "));
+    writer.put(sizes[static_cast<std::size_t>(c)]);
+    writer.put(std::string_view(" "));
+    writer.put(firstKey[static_cast<std::size_t>(c)]);
+    writer.put(std::string_view("\n"));
+  }
+  if (std::optional<std::string> reason = writer.flush())
+    return Failure{out.toStandardOutput() ? "standard output" : out.name(), *reason};
+  return out.close();
+}
+
+// Writes the labels and the components where they were asked for, then the summary unless
+// one of them went to standard output, then makes each OUT its file; fails leaving every OUT
+// as it was, and where one cannot be written whole, before the summary.
+template <class Numbers, class ComponentOf>
+Outcome writeResults(Numbers &numbers, Outputs &outputs, Progress &progress, const Results &results,
+                     ComponentOf componentOf) {
+  progress.phase("writing the results");
+  for (std::optional<LabelsOutput> *out : {&outputs.components, &outputs.labels}) {
+    if (!*out)
+      continue;
     try {
-      Writer writer(labels->descriptor());
-      numbers.inKeyOrder([&](auto key, std::int32_t number) {
-        writer.put(key);
-        writer.put(std::string_view(" "));
-        writer.put(componentOf(number));
-        writer.put(std::string_view("\n"));
-      });
-      if (std::optional<std::string> reason = writer.flush())
-        return Failure{labels->toStandardOutput() ? "standard output" : labels->name(), *reason};
-      if (Outcome failure = labels->close())
+      if (Outcome failure = out == &outputs.labels
+                                ? writeLabels(numbers, **out, componentOf)
+                                : writeComponents(numbers, results.components, **out, componentOf))
         return failure;
     } catch (const std::bad_alloc &) {
-      return outOfMemory(labels->name());
+      return outOfMemory((*out)->name());
     }
   }
   progress.clear();
-  if (labels == nullptr || !labels->toStandardOutput())
+  if (!outputs.takeStandardOutput())
     if (Outcome failure = writeSummary(results))
       return failure;
-  if (labels != nullptr)
-    return labels->commit();
+  for (std::optional<LabelsOutput> *out : {&outputs.labels, &outputs.components})
+    if (*out)
+      if (Outcome failure = (*out)->commit())
+        return failure;
   return std::nullopt;
 }
 

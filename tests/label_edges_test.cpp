@@ -152,8 +152,9 @@ std::vector<std::string> namesIn(const std::string &folder) {
 
 using Names = std::vector<std::string>;
 
-const std::string kUsage = "usage: label_edges [--labels OUT] [--names] [--delimiter C] "
-                           "[--header] [--memory SIZE] FILE...  (FILE - reads standard input)\n";
+const std::string kUsage =
+    "usage: label_edges [--labels OUT] [--components OUT] [--vertices FILE] [--names] "
+    "[--delimiter C] [--header] [--memory SIZE] FILE...  (FILE - reads standard input)\n";
 
 // `text` as one gzip member, made by zlib.
 std::string gzipped(const std::string &text, int level = 6) {
@@ -1026,8 +1027,9 @@ TEST(LabelEdgesMpi, NamesItselfAndRefusesWhatRanksCannotShare) {
   std::vector<std::string> alone = {"/usr/bin/env", LABEL_EDGES_MPI};
   if (kUnderAddressSanitizer)
     alone.insert(alone.begin() + 1, "ASAN_OPTIONS=detect_leaks=0");
-  const std::string usage = "usage: label_edges_mpi [--labels OUT] [--names] [--delimiter C] "
-                            "[--header] [--memory SIZE] FILE...\n";
+  const std::string usage =
+      "usage: label_edges_mpi [--labels OUT] [--components OUT] [--vertices FILE] [--names] "
+      "[--delimiter C] [--header] [--memory SIZE] FILE...\n";
   const Ran version = runLabelEdges({"--version"}, {}, alone);
   EXPECT_EQ(version.out.rfind("label_edges_mpi ", 0), 0u) << version.out;
   const Ran help = runLabelEdges({"--help"}, {}, alone);
@@ -1045,6 +1047,101 @@ TEST(LabelEdgesMpi, NamesItselfAndRefusesWhatRanksCannotShare) {
     EXPECT_EQ(run.status, 2) << refused.what;
     EXPECT_EQ(run.err, "label_edges_mpi: " + refused.what + "\n" + usage);
   }
+}
+#endif
+
+// --vertices adds vertices no edge names, after those of the edges; --components lists the
+// components largest first, ties by number, each with its first vertex.
+struct ExtrasCase {
+  const char *name;
+  std::vector<std::string> options;
+  std::string edges, vertices;
+  std::string summary, labels, components;
+};
+
+class Extras : public testing::TestWithParam<ExtrasCase> {};
+
+TEST_P(Extras, AddVerticesAndListComponents) {
+  const ExtrasCase &c = GetParam();
+  Scratch scratch;
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(),
+              {"--labels", scratch.path("labels.txt"), "--components",
+               scratch.path("components.txt"), "--vertices",
+               scratch.write("vertices.txt", c.vertices), scratch.write("edges.txt", c.edges)});
+  const Ran run = runLabelEdges(args);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, c.summary);
+  EXPECT_EQ(readFile(scratch.path("labels.txt")), c.labels);
+  EXPECT_EQ(readFile(scratch.path("components.txt")), c.components);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LabelEdges, Extras,
+    testing::Values(
+        ExtrasCase{"Ids",
+                   {},
+                   "5 6\n1 2\n2 3\n",
+                   "# isolated\n9\n\n2 with a note\n7\n",
+                   summary(7, 3, 4, " 3 2 1 1"),
+                   "1 1\n2 1\n3 1\n5 0\n6 0\n7 3\n9 2\n",
+                   "1 3 1\n0 2 5\n2 1 9\n3 1 7\n"},
+        ExtrasCase{"Names",
+                   {"--names", "--delimiter", ",", "--header"},
+                   "from,to\nb,a\na,c\n",
+                   "name\nz\na\n",
+                   summary(4, 2, 2, " 3 1"),
+                   "a 0\nb 0\nc 0\nz 1\n",
+                   "0 3 b\n1 1 z\n"},
+        ExtrasCase{
+            "NoEdges", {}, "", "3\n1\n", summary(2, 0, 2, " 1 1"), "1 1\n3 0\n", "0 1 3\n1 1 1\n"}),
+    CaseName());
+
+TEST(LabelEdges, BadVerticesSayWhereAndWhat) {
+  Scratch scratch;
+  const std::string edges = scratch.write("edges.txt", "0 1\n");
+  const std::string vertices = scratch.write("vertices.txt", "2\nx\n");
+  const Ran run = runLabelEdges({"--vertices", vertices, edges});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "label_edges: " + vertices + ":2: 'x' is not an id; names? pass --names\n");
+  const Ran empty =
+      runLabelEdges({"--delimiter", ",", "--vertices", scratch.write("empty.txt", ",2\n"),
+                     scratch.write("edges.csv", "0,1\n")});
+  EXPECT_EQ(empty.err,
+            "label_edges: " + scratch.path("empty.txt") + ":1: a field is empty; expected an id\n");
+}
+
+#ifdef LABEL_EDGES_MPI
+TEST(LabelEdgesMpi, AddsVerticesAndListsComponentsAsOneProcessDoes) {
+  if (geteuid() == 0) {
+    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+  }
+  Scratch scratch;
+  std::string edges;
+  for (int i = 0; i < 3000; ++i)
+    edges += std::to_string(i * 7 % 2000) + " " + std::to_string(i * 13 % 1999) + "\n";
+  std::vector<std::string> files;
+  for (const char *part : {"part-0", "part-1", "part-2"})
+    files.push_back(scratch.write(part, edges.substr(0, edges.size() / 3 * 3)));
+  const std::string vertices = scratch.write("vertices.txt", "5000\n3\n4000\n");
+  const auto run = [&](const std::vector<std::string> &program, const std::string &suffix) {
+    std::vector<std::string> args = {"--labels",     scratch.path("labels" + suffix),
+                                     "--components", scratch.path("components" + suffix),
+                                     "--vertices",   vertices};
+    args.insert(args.end(), files.begin(), files.end());
+    return runLabelEdges(args, {}, program);
+  };
+  std::vector<std::string> ranks = {MPIEXEC, "--quiet", "--oversubscribe", "-np", "3"};
+  if (kUnderAddressSanitizer)
+    ranks.insert(ranks.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
+  ranks.push_back(LABEL_EDGES_MPI);
+  const Ran one = run({LABEL_EDGES}, ".one"), three = run(ranks, ".three");
+  EXPECT_EQ(three.status, 0) << three.err;
+  EXPECT_EQ(three.out, one.out);
+  EXPECT_TRUE(readFile(scratch.path("labels.three")) == readFile(scratch.path("labels.one")))
+      << "the labels differ";
+  EXPECT_EQ(readFile(scratch.path("components.three")), readFile(scratch.path("components.one")));
 }
 #endif
 

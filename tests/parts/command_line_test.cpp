@@ -66,7 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
         InvocationCase{"MemoryPastTheLargest",
                        {"--memory=20000000T", "in"},
                        "--memory takes a size such as 512M or 4G, not '20000000T'"},
-        InvocationCase{"EmptyFile", {""}, "FILE is empty"}),
+        InvocationCase{"EmptyFile", {""}, "FILE is empty"},
+        InvocationCase{"VerticesMissing", {"in", "--vertices"}, "--vertices needs FILE"},
+        InvocationCase{"ComponentsTwice",
+                       {"--components", "a", "--components", "b", "in"},
+                       "--components given twice"},
+        InvocationCase{"ComponentsAsLabels",
+                       {"--components", "a", "--labels", "a", "in"},
+                       "--labels and --components name one file; give each its own"}),
     CaseName());
 
 TEST(CommandLine, ReadsEveryOptionEitherWay) {
