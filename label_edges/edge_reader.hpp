@@ -107,6 +107,7 @@ private:
   Edges &edges;
   const bool twoIdsLines;   // whether lines of two ids apart by blanks are read in batches
   bool vertexLines = false; // whether a line holds one vertex, not an edge
+  Unquoted unquoted;        // quoted fields with doubled quotes, written out
   std::string fileName;
   std::int64_t line = 1;
   bool skipFirst = false;
@@ -154,10 +155,14 @@ private:
     const char *start = pastBlanks(at, eol);
     if (start == eol || *start == '#' || *start == '%')
       return false;
-    Fields fields(start, eol, syntax.delimiter);
+    Fields fields(start, eol, syntax.delimiter, unquoted);
     std::string_view one, two;
     const char *kind = kNames ? "names" : "ids";
     if (!fields.next(one) || !fields.next(two)) {
+      if (fields.badQuote() != nullptr) {
+        fail(fields.badQuote());
+        return false;
+      }
       fail(std::string("expected two ") + kind + ", found one" + separatorHint(one));
       return false;
     }
@@ -177,9 +182,12 @@ private:
     const char *start = pastBlanks(at, eol);
     if (start == eol || *start == '#' || *start == '%')
       return false;
-    Fields fields(start, eol, syntax.delimiter);
+    Fields fields(start, eol, syntax.delimiter, unquoted);
     std::string_view one;
-    fields.next(one);
+    if (!fields.next(one) && fields.badQuote() != nullptr) {
+      fail(fields.badQuote());
+      return false;
+    }
     if (one.empty()) {
       fail(std::string("a field is empty; expected ") + (kNames ? "a name" : "an id"));
       return false;

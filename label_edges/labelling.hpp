@@ -157,13 +157,22 @@ struct Outputs {
 // `outputs` is given, an OUT that cannot be made, which `outputs` then writes.
 Outcome checkAtStart(const Options &options, Outputs *outputs);
 
+// Writes a vertex's key: an id, or a name as it reads back (asWritten).
+inline void putKey(Writer &writer, std::uint64_t id, std::string &) {
+  writer.put(id);
+}
+inline void putKey(Writer &writer, std::string_view name, std::string &scratch) {
+  writer.put(asWritten(name, scratch));
+}
+
 // Writes every vertex's component, `componentOf` of its number, to `labels`, in the order of
 // the vertices' keys.
 template <class Numbers, class ComponentOf>
 Outcome writeLabels(Numbers &numbers, LabelsOutput &labels, ComponentOf componentOf) {
   Writer writer(labels.descriptor());
+  std::string scratch;
   numbers.inKeyOrder([&](auto key, std::int32_t number) {
-    writer.put(key);
+    putKey(writer, key, scratch);
     writer.put(std::string_view(" "));
     writer.put(componentOf(number));
     writer.put(std::string_view("\n"));
@@ -199,12 +208,13 @@ Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput
     return sizes[static_cast<std::size_t>(a)] > sizes[static_cast<std::size_t>(b)];
   });
   Writer writer(out.descriptor());
+  std::string scratch;
   for (const std::int32_t c : order) {
     writer.put(c);
     writer.put(std::string_view(" "));
     writer.put(sizes[static_cast<std::size_t>(c)]);
     writer.put(std::string_view(" "));
-    writer.put(firstKey[static_cast<std::size_t>(c)]);
+    putKey(writer, firstKey[static_cast<std::size_t>(c)], scratch);
     writer.put(std::string_view("\n"));
   }
   if (std::optional<std::string> reason = writer.flush())
