@@ -48,8 +48,24 @@ public:
     fileName = std::move(name);
     line = 1;
     skipFirst = syntax.header && fromItsStart;
+    fromFileStart = fromItsStart;
     vertexLines = ofVertices;
   }
+
+  // An edge on the first line of a file, which may be a header read as an edge, and the lines
+  // of that file, once it is read whole.
+  struct FirstLine {
+    std::string file;
+    std::int32_t first, second;
+    std::int64_t lines = 0;
+  };
+  // The file started is read whole.
+  void endFile() {
+    if (!firstLines.empty() && firstLines.back().file == fileName && firstLines.back().lines == 0)
+      firstLines.back().lines = line - 1;
+  }
+  // The edges of the files' first lines, in the order read.
+  const std::vector<FirstLine> &edgesOnFirstLines() const { return firstLines; }
 
   // The line reached: the bad one, or past the last one read.
   std::int64_t lineReached() const { return line; }
@@ -105,9 +121,11 @@ private:
   const Syntax &syntax;
   Numbers &numbers;
   Edges &edges;
-  const bool twoIdsLines;   // whether lines of two ids apart by blanks are read in batches
-  bool vertexLines = false; // whether a line holds one vertex, not an edge
-  Unquoted unquoted;        // quoted fields with doubled quotes, written out
+  const bool twoIdsLines;    // whether lines of two ids apart by blanks are read in batches
+  bool vertexLines = false;  // whether a line holds one vertex, not an edge
+  bool fromFileStart = true; // whether the text read starts a file
+  std::vector<FirstLine> firstLines;
+  Unquoted unquoted; // quoted fields with doubled quotes, written out
   std::string fileName;
   std::int64_t line = 1;
   bool skipFirst = false;
@@ -131,6 +149,8 @@ private:
       return Stop::edgesFull;
     edges.pairs.push_back(first);
     edges.pairs.push_back(second);
+    if (line == 1 && fromFileStart && !vertexLines)
+      firstLines.push_back({fileName, first, second, 0});
     ++line;
     return std::nullopt;
   }

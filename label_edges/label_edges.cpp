@@ -20,6 +20,27 @@ namespace {
 
 using namespace label_edges;
 
+constexpr std::int64_t kSomeLines = 16;
+
+// Says, on standard error, of each file of some lines whose first line's names are in no
+// other edge, as a header's are, that --header skips it; a file of a few lines may well hold
+// a pair apart.
+template <class Numbers>
+void hintAtHeaders(const std::vector<typename EdgeReader<Numbers>::FirstLine> &firstLines,
+                   const PieceLabelling<Numbers> &components) {
+  if (firstLines.empty())
+    return;
+  std::vector<std::int32_t> sizes(static_cast<std::size_t>(components.componentCount()));
+  for (std::int32_t v = 0; v < static_cast<std::int32_t>(components.vertexCount()); ++v)
+    ++sizes[static_cast<std::size_t>(components.componentOf(v))];
+  for (const auto &line : firstLines) {
+    const std::int32_t alone = line.first == line.second ? 1 : 2;
+    if (line.lines >= kSomeLines &&
+        sizes[static_cast<std::size_t>(components.componentOf(line.first))] == alone)
+      report({line.file + ":1", "its names are in no other edge; is it a header? pass --header"});
+  }
+}
+
 // Labels the inputs, their vertices numbered by Numbers, and writes the results.
 template <class Numbers>
 Outcome labelAndWrite(const Options &options, Outputs &outputs, Progress &progress) {
@@ -47,8 +68,13 @@ Outcome labelAndWrite(const Options &options, Outputs &outputs, Progress &progre
     results.edges = components.edgeCount();
     results.components = components.componentCount();
     results.largest = components.largest();
-    return writeResults(labelling.vertexNumbers(), outputs, progress, results,
-                        [&components](std::int32_t v) { return components.componentOf(v); });
+    if (Outcome failure =
+            writeResults(labelling.vertexNumbers(), outputs, progress, results,
+                         [&components](std::int32_t v) { return components.componentOf(v); }))
+      return failure;
+    if (options.syntax.names && !options.syntax.header)
+      hintAtHeaders(labelling.edgeReader().edgesOnFirstLines(), components);
+    return std::nullopt;
   } catch (const std::bad_alloc &) {
     return outOfMemory(where);
   }

@@ -71,6 +71,8 @@ public:
       }
       return unread;
     }
+    if (!failure)
+      reader.endFile();
     // A bad line in compressed text may be damaged data, which the archive's check then shows.
     if (failure && !reader.whatIsWrong().empty())
       if (Outcome damage = input.damageAhead())
@@ -95,6 +97,7 @@ public:
   }
 
   Numbers &vertexNumbers() { return numbers; }
+  const EdgeReader<Numbers> &edgeReader() const { return reader; }
   // After finish(): the labelling.
   const PieceLabelling<Numbers> &components() const { return pieces; }
 

@@ -120,6 +120,8 @@ public:
   }
 
   std::int64_t edgeCount() const { return edgesBefore; }
+  // The vertices labelled, after finish().
+  std::size_t vertexCount() const { return links.size(); }
   std::int32_t componentCount() const { return components; }
   // After finish(): the component of vertex v.
   std::int32_t componentOf(std::int32_t v) const {

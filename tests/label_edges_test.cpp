@@ -1117,6 +1117,22 @@ INSTANTIATE_TEST_SUITE_P(
             "NoEdges", {}, "", "3\n1\n", summary(2, 0, 2, " 1 1"), "1 1\n3 0\n", "0 1 3\n1 1 1\n"}),
     CaseName());
 
+// A first line whose names are in no other edge, as a header's are, is named after the
+// summary, with what skips it; the run succeeds as it is.
+TEST(LabelEdges, AFirstLineThatLooksLikeAHeaderIsNamed) {
+  Scratch scratch;
+  std::string text = "source,target\n";
+  for (int i = 0; i < 20; ++i)
+    text += "n" + std::to_string(i) + ",n" + std::to_string(i + 1) + "\n";
+  const std::string file = scratch.write("edges.csv", text);
+  const Ran run = runLabelEdges({"--names", "--delimiter", ",", file});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, summary(23, 21, 2, " 21 2"));
+  EXPECT_EQ(run.err, "label_edges: " + file +
+                         ":1: its names are in no other edge; is it a header? pass --header\n");
+  EXPECT_EQ(runLabelEdges({"--names", "--delimiter", ",", "--header", file}).err, "");
+}
+
 TEST(LabelEdges, BadVerticesSayWhereAndWhat) {
   Scratch scratch;
   const std::string edges = scratch.write("edges.txt", "0 1\n");
