@@ -68,7 +68,8 @@ bool Fields::nextQuoted(const char *begin, std::string_view &field) {
     unquoted.clear();
     for (std::size_t i = 0; i < field.size(); ++i) {
       unquoted += field[i];
-      i += field[i] == '"' ? 1 : 0; // the second of two quotes
+      if (field[i] == '"')
+        ++i; // past the second of two quotes
     }
     field = unquoted;
   }
