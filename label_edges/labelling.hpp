@@ -57,6 +57,8 @@ public:
       if (stop != nullptr && stop->load(std::memory_order_relaxed))
         return false;
       const std::uint64_t done = bytesBefore + input.bytesRead();
+      pieces.knowInputRead(readBeforeChunk, totalBytes); // this chunk's lines lie past it
+      readBeforeChunk = done;
       if (done >= nextProgress) {
         progress.reading(done, totalBytes);
         nextProgress = done + kProgressEvery;
@@ -110,7 +112,7 @@ private:
   EdgeReader<Numbers> reader;
   PieceLabelling<Numbers> pieces;
   TextWindow window;
-  std::uint64_t textRead = 0, bytesBefore = 0, nextProgress = 0;
+  std::uint64_t textRead = 0, bytesBefore = 0, nextProgress = 0, readBeforeChunk = 0;
   bool failedLine = false;
 
   // Reads the whole lines from `at` to `end`, labelling a piece whenever the edges are full.

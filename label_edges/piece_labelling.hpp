@@ -119,6 +119,12 @@ public:
     endsBefore = base;
   }
 
+  // Of the input's `size` bytes (0: not known), at least `read` are read.
+  void knowInputRead(std::uint64_t read, std::uint64_t size) {
+    inputRead = read;
+    inputSize = size;
+  }
+
   std::int64_t edgeCount() const { return edgesBefore; }
   // The vertices labelled, after finish().
   std::size_t vertexCount() const { return links.size(); }
@@ -155,6 +161,7 @@ private:
   std::int32_t components = 0;
   std::vector<std::uint64_t> *firstOccurrences = nullptr; // where asked for
   std::uint64_t endsBefore = 0; // the base, then the ends of the pieces labelled
+  std::uint64_t inputRead = 0, inputSize = 0;
 
   // Gives every vertex numbered so far its own tree, until an edge joins it to another.
   void coverVertices() {
@@ -168,10 +175,20 @@ private:
     return numbers.bytes() + forest + std::max(numbers.growthBytes(), forest);
   }
 
+  // What a budget too small for the vertices read so far should be, and, where the input's
+  // size is known, what the whole input should need: the vertices growing as fast as the input
+  // read, at most, so that one more run is enough.
   Failure tooSmall(std::uint64_t kept) const {
-    return {"", "--memory " + budgetShown + " is too small for the " +
-                    std::to_string(numbers.vertices()) + " vertices read so far; give at least " +
-                    mebibytes(kept + kLeastPiece * kBytesAPieceEdge)};
+    std::string what =
+        "--memory " + budgetShown + " is too small for the " + std::to_string(numbers.vertices()) +
+        " vertices read so far; give at least " + mebibytes(kept + kLeastPiece * kBytesAPieceEdge);
+    if (inputRead > 0 && inputRead < inputSize) {
+      __extension__ using Wide = unsigned __int128;
+      const auto whole = static_cast<std::uint64_t>(Wide{kept} * inputSize / inputRead);
+      what +=
+          ", or some " + mebibytes(whole + kLeastPiece * kBytesAPieceEdge) + " for the whole input";
+    }
+    return {"", what};
   }
 
   // Notes where the vertices first met in the piece's pairs first occur.

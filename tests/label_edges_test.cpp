@@ -1379,16 +1379,27 @@ TEST(LabelEdges, ABudgetTooSmallForTheVerticesSaysWhatWouldDo) {
   const std::string prefix = "label_edges: " + file + ":";
   EXPECT_EQ(known.err.substr(0, prefix.size()), prefix) << known.err;
   EXPECT_NE(known.err.find(": --memory 3M is too small for the "), std::string::npos) << known.err;
-  // The least it names holds the vertices read so far: a run with it gets further.
+  // The least it names holds the vertices read so far: a run with it gets further; the size
+  // it names for the whole input, from the file's size, is enough.
   const auto lineOf = [&prefix](const std::string &err) {
     return std::stol(err.substr(prefix.size()));
   };
-  const std::size_t least = known.err.rfind(' ') + 1;
-  const std::string enough = known.err.substr(least, known.err.size() - least - 1);
+  const auto sizeAfter = [&known](const std::string &words) {
+    const std::size_t at = known.err.find(words);
+    return at == std::string::npos
+               ? std::string()
+               : known.err.substr(at + words.size(),
+                                  known.err.find_first_of(", ", at + words.size()) - at -
+                                      words.size());
+  };
+  const std::string enough = sizeAfter("give at least "), whole = sizeAfter(", or some ");
+  ASSERT_FALSE(whole.empty()) << known.err;
   const Ran further = runLabelEdges({"--memory", enough, file});
   if (further.status != 0) {
     EXPECT_GT(lineOf(further.err), lineOf(known.err)) << enough;
   }
+  const Ran wholeRun = runLabelEdges({"--memory", whole, file});
+  EXPECT_EQ(wholeRun.status, 0) << wholeRun.err;
 }
 
 // A union-find over the ids in the order they first appear, the reference the labels of a
