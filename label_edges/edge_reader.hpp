@@ -278,7 +278,7 @@ private:
     };
     if (std::none_of(field.begin(), field.end(), wordlike))
       return "";
-    if (line == 1 && !syntax.header)
+    if (line == 1 && fromFileStart && !syntax.header)
       return "; is it a header? pass --header or start it with #";
     return "; names? pass --names";
   }

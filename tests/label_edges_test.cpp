@@ -1148,6 +1148,29 @@ TEST(LabelEdges, BadVerticesSayWhereAndWhat) {
 }
 
 #ifdef LABEL_EDGES_MPI
+// More vertices on a rank than one message of trees holds: a merge takes every message.
+TEST(LabelEdgesMpi, MergesForestsOfManyMessages) {
+  if (geteuid() == 0) {
+    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+  }
+  Scratch scratch;
+  std::string text;
+  for (int i = 0; i < 600'000; ++i)
+    text += std::to_string(i) + " " + std::to_string(i) + "\n";
+  const std::string file = scratch.write("loops.txt", text);
+  std::vector<std::string> ranks = {MPIEXEC, "--quiet", "--oversubscribe", "-np", "2"};
+  if (kUnderAddressSanitizer)
+    ranks.insert(ranks.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
+  ranks.push_back(LABEL_EDGES_MPI);
+  const Ran two = runLabelEdges({"--labels", scratch.path("labels.two"), file}, {}, ranks);
+  const Ran one = runLabelEdges({"--labels", scratch.path("labels.one"), file});
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(two.out, one.out);
+  EXPECT_TRUE(readFile(scratch.path("labels.two")) == readFile(scratch.path("labels.one")))
+      << "the labels differ";
+}
+
 TEST(LabelEdgesMpi, AddsVerticesAndListsComponentsAsOneProcessDoes) {
   if (geteuid() == 0) {
     setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
@@ -1249,6 +1272,31 @@ std::vector<std::string> badLineInTheLastPiece(std::mt19937_64 &rng) {
   })};
 }
 
+// Small files whose cuts among ranks matter: components first met on a later rank, a last
+// line with no end, a bad line that starts a share of a later file, CRLF ends, a byte-order
+// mark, and a compressed file among plain ones.
+std::vector<std::string> componentsFirstMetOnLaterRanks(std::mt19937_64 &) {
+  return {"0 1\n2 3\n4 5\n", "0 1\n0 1\n0 1\n2 2\n5 5\n3 2\n", "0 1\n0 1\n0 1\n4 4\n3 3\n2 4\n"};
+}
+std::vector<std::string> lastLineWithoutItsEnd(std::mt19937_64 &) {
+  return {"0 1\n1 2"};
+}
+std::vector<std::string> badLineStartingALaterShare(std::mt19937_64 &) {
+  return {"0 1\n", "1 2\n3 x\n"};
+}
+std::vector<std::string> windowsLineEndsAndAByteOrderMark(std::mt19937_64 &) {
+  return {"\xEF\xBB\xBF"
+          "0 1\r\n2 3\r\n3 4\r\n9 8\r\n8 7\r\n",
+          "\xEF\xBB\xBF"
+          "7 1\n"};
+}
+std::vector<std::string> aCompressedFileAmongPlainOnes(std::mt19937_64 &) {
+  std::string second;
+  for (int i = 0; i < 1000; ++i)
+    second += std::to_string(i) + " " + std::to_string(i * 3 % 1001) + "\n";
+  return {"5 6\n1 2\n", gzipped(second), "9223372036854775807 7\n"};
+}
+
 // A way of labelling apart from the in-memory run: in pieces within a budget, or by
 // label_edges_mpi on some ranks, in pieces too where a budget is given.
 struct Way {
@@ -1329,13 +1377,19 @@ TEST_P(Pieces, GiveWhatOneProcessWithoutABudgetGives) {
 INSTANTIATE_TEST_SUITE_P(
     LabelEdges, Pieces,
     testing::Combine(
-        testing::Values(PiecesCase{"ComponentAcrossEveryPiece", componentAcrossEveryPiece, {}},
-                        PiecesCase{"ManySmallComponents", manySmallComponents, {}},
-                        PiecesCase{"SparseIds", sparseIds, {}},
-                        PiecesCase{"NamesInSeveralFiles",
-                                   namesInSeveralFiles,
-                                   {"--names", "--delimiter", ",", "--header"}},
-                        PiecesCase{"BadLineInTheLastPiece", badLineInTheLastPiece, {}}),
+        testing::Values(
+            PiecesCase{"ComponentAcrossEveryPiece", componentAcrossEveryPiece, {}},
+            PiecesCase{"ManySmallComponents", manySmallComponents, {}},
+            PiecesCase{"SparseIds", sparseIds, {}},
+            PiecesCase{"NamesInSeveralFiles",
+                       namesInSeveralFiles,
+                       {"--names", "--delimiter", ",", "--header"}},
+            PiecesCase{"BadLineInTheLastPiece", badLineInTheLastPiece, {}},
+            PiecesCase{"ComponentsFirstMetOnLaterRanks", componentsFirstMetOnLaterRanks, {}},
+            PiecesCase{"LastLineWithoutItsEnd", lastLineWithoutItsEnd, {}},
+            PiecesCase{"BadLineStartingALaterShare", badLineStartingALaterShare, {}},
+            PiecesCase{"WindowsLineEndsAndAByteOrderMark", windowsLineEndsAndAByteOrderMark, {}},
+            PiecesCase{"ACompressedFileAmongPlainOnes", aCompressedFileAmongPlainOnes, {}}),
         testing::Values(Way{"InHundredsOfPieces", 0, "2M"}, Way{"InAFewPieces", 0, "16M"},
                         Way{"InOnePiece", 0, "1G"}, Way{"OnOneRank", 1, nullptr},
                         Way{"OnTwoRanks", 2, nullptr}, Way{"OnThreeRanks", 3, nullptr},
