@@ -17,6 +17,7 @@ struct Options {
   std::optional<std::string> labels, components, vertices;
   std::optional<Budget> memory;
   Syntax syntax;
+  bool progress = false; // shown on standard error whatever it is
   enum class Action { label, help, version } action = Action::label;
 };
 

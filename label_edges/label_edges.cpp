@@ -59,7 +59,7 @@ Outcome labelAndWrite(const Options &options, Outputs &outputs, Progress &progre
               labelling.read(Source{*options.vertices}, progress, totalBytes, nullptr, true))
         return failure;
     }
-    progress.phase("labelling the last piece");
+    progress.phase("labelling the last piece", labelling.edgesRead(), "edges read");
     if (Outcome failure = labelling.finish(where))
       return failure;
     const PieceLabelling<Numbers> &components = labelling.components();
@@ -86,7 +86,11 @@ template <class Numbers> int label(const Options &options) {
     report(*refused);
     return 1;
   }
-  Progress progress(isatty(STDERR_FILENO) == 1);
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  Progress progress(options.progress ? Progress::Shown::always
+                    : terminal       ? Progress::Shown::onALargeInput
+                                     : Progress::Shown::never,
+                    terminal);
   if (Outcome failure = labelAndWrite<Numbers>(options, outputs, progress)) {
     progress.clear();
     report(*failure);

@@ -17,6 +17,7 @@
 
 #include <mpi.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -81,9 +82,12 @@ template <class Numbers> struct ShareLabelling {
         shareBytes += share.source.end - share.source.begin;
       labelling.emplace(options.syntax, options.memory, shareBytes);
       labelling->noteFirstOccurrences(forest.firstOccurrence, occurrenceOnRank(job.rank, 0));
-      Progress quiet(false);
+      // Rank 0 shows how far its own reading has come, where asked.
+      Progress progress(options.progress && job.rank == 0 ? Progress::Shown::always
+                                                          : Progress::Shown::never,
+                        isatty(STDERR_FILENO) == 1);
       for (std::size_t i = 0; i < shares.size() && !failure && !stop; ++i) {
-        failure = labelling->read(shares[i].source, quiet, 0, &stop);
+        failure = labelling->read(shares[i].source, progress, shareBytes, &stop);
         if (failure && labelling->failedAtLine()) {
           failure->where = shownInputName(shares[i].source.path);
           badShare = i;
@@ -182,7 +186,7 @@ Outcome writeOnRankZero(Numbers &numbers, const Forest &forest, std::int64_t edg
     results.vertices = numbers.vertices();
     results.edges = edges;
     results.largest = largestSizes(results.components, results.vertices, componentOf);
-    Progress quiet(false);
+    Progress quiet(Progress::Shown::never, false);
     return writeResults(numbers, outputs, quiet, results, componentOf);
   } catch (const std::bad_alloc &) {
     return Failure{"rank 0", "not enough memory"};
@@ -196,7 +200,7 @@ template <class Numbers>
 Outcome addVertices(const Job &job, Labelling<Numbers> &labelling, const std::string &path,
                     Forest &forest) {
   try {
-    Progress quiet(false);
+    Progress quiet(Progress::Shown::never, false);
     if (Outcome failure = labelling.read(Source{path}, quiet, 0, nullptr, true))
       return failure;
     for (auto v = static_cast<std::int32_t>(forest.root.size());

@@ -60,7 +60,7 @@ public:
       pieces.knowInputRead(readBeforeChunk, totalBytes); // this chunk's lines lie past it
       readBeforeChunk = done;
       if (done >= nextProgress) {
-        progress.reading(done, totalBytes);
+        progress.reading(done, totalBytes, edgesRead());
         nextProgress = done + kProgressEvery;
       }
       failure = readLines(begin, end);
@@ -83,6 +83,7 @@ public:
     return failure;
   }
   bool failedAtLine() const { return failedLine; }
+  std::int64_t edgesRead() const { return pieces.edgeCount() + edges.count(); }
   // The line reached in the last source read: the one it failed at, or past the last one.
   std::int64_t lineReached() const { return reader.lineReached(); }
 
@@ -233,7 +234,7 @@ Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput
 template <class Numbers, class ComponentOf>
 Outcome writeResults(Numbers &numbers, Outputs &outputs, Progress &progress, const Results &results,
                      ComponentOf componentOf) {
-  progress.phase("writing the results");
+  progress.phase("writing the results", results.vertices, "vertices");
   for (std::optional<LabelsOutput> *out : {&outputs.components, &outputs.labels}) {
     if (!*out)
       continue;

@@ -154,7 +154,8 @@ using Names = std::vector<std::string>;
 
 const std::string kUsage =
     "usage: label_edges [--labels OUT] [--components OUT] [--vertices FILE] [--names] "
-    "[--delimiter C] [--header] [--memory SIZE] FILE...  (FILE - reads standard input)\n";
+    "[--delimiter C] [--header] [--memory SIZE] [--progress] FILE...  (FILE - reads standard "
+    "input)\n";
 
 // `text` as one gzip member, made by zlib.
 std::string gzipped(const std::string &text, int level = 6) {
@@ -1015,12 +1016,30 @@ TEST(LabelEdges, ProgressShowsOnATerminalForALargeInputOnly) {
   EXPECT_EQ(toFile.err, error + "\n");
   const std::string shown = onTerminal({file});
   const std::string clear = "\r\033[K";
-  EXPECT_EQ(shown.rfind(clear + "label_edges: reading, 1 of 64 MiB" + clear, 0), 0u)
+  EXPECT_EQ(shown.rfind(clear + "label_edges: reading, 1 of 64 MiB, 1 %, 0 edges" + clear, 0), 0u)
       << shown.substr(0, 80);
   // The progress line is cleared before the error, which stands alone.
   const std::size_t cleared = shown.rfind(clear);
   ASSERT_NE(cleared, std::string::npos);
   EXPECT_EQ(shown.substr(cleared + clear.size()), error + "\r\n");
+}
+
+// Asked for, progress goes to standard error whatever it is, a line each time, with its
+// quantities, and no total where the input's size is not known.
+TEST(LabelEdges, ProgressAskedForShowsInLinesOfTheirOwn) {
+  Scratch scratch;
+  const std::string file = scratch.write("edges.txt", plainLines(1000));
+  const Ran run = runLabelEdges({"--progress", file});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "label_edges: reading, 0 of 0 MiB, 0 %, 0 edges\n"
+                     "label_edges: labelling the last piece, 1000 edges read\n"
+                     "label_edges: writing the results, 1001 vertices\n");
+  std::string err;
+  EXPECT_EQ(runShell(scratch,
+                     "cat edges.txt | " + std::string(LABEL_EDGES) + " --progress - >/dev/null",
+                     err),
+            0);
+  EXPECT_EQ(err.substr(0, err.find('\n')), "label_edges: reading, 0 MiB, 0 edges");
 }
 
 TEST(LabelEdges, RunningOutOfMemoryFailsLeavingEverythingAsItWas) {
@@ -1049,7 +1068,7 @@ TEST(LabelEdgesMpi, NamesItselfAndRefusesWhatRanksCannotShare) {
     alone.insert(alone.begin() + 1, "ASAN_OPTIONS=detect_leaks=0");
   const std::string usage =
       "usage: label_edges_mpi [--labels OUT] [--components OUT] [--vertices FILE] [--names] "
-      "[--delimiter C] [--header] [--memory SIZE] FILE...\n";
+      "[--delimiter C] [--header] [--memory SIZE] [--progress] FILE...\n";
   const Ran version = runLabelEdges({"--version"}, {}, alone);
   EXPECT_EQ(version.out.rfind("label_edges_mpi ", 0), 0u) << version.out;
   const Ran help = runLabelEdges({"--help"}, {}, alone);
