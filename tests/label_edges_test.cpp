@@ -1167,22 +1167,29 @@ TEST(LabelEdges, BadVerticesSayWhereAndWhat) {
 }
 
 #ifdef LABEL_EDGES_MPI
-// More vertices on a rank than one message of trees holds: a merge takes every message.
-TEST(LabelEdgesMpi, MergesForestsOfManyMessages) {
+// label_edges_mpi on `ranks` ranks under mpirun, which runs as root too. Open MPI never frees
+// some of its own blocks, which LeakSanitizer cannot tell apart.
+std::vector<std::string> onRanks(int ranks) {
   if (geteuid() == 0) {
     setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
     setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
   }
+  std::vector<std::string> program = {MPIEXEC, "--quiet", "--oversubscribe", "-np",
+                                      std::to_string(ranks)};
+  if (kUnderAddressSanitizer)
+    program.insert(program.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
+  program.push_back(LABEL_EDGES_MPI);
+  return program;
+}
+
+// More vertices on a rank than one message of trees holds: a merge takes every message.
+TEST(LabelEdgesMpi, MergesForestsOfManyMessages) {
   Scratch scratch;
   std::string text;
   for (int i = 0; i < 600'000; ++i)
     text += std::to_string(i) + " " + std::to_string(i) + "\n";
   const std::string file = scratch.write("loops.txt", text);
-  std::vector<std::string> ranks = {MPIEXEC, "--quiet", "--oversubscribe", "-np", "2"};
-  if (kUnderAddressSanitizer)
-    ranks.insert(ranks.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
-  ranks.push_back(LABEL_EDGES_MPI);
-  const Ran two = runLabelEdges({"--labels", scratch.path("labels.two"), file}, {}, ranks);
+  const Ran two = runLabelEdges({"--labels", scratch.path("labels.two"), file}, {}, onRanks(2));
   const Ran one = runLabelEdges({"--labels", scratch.path("labels.one"), file});
   EXPECT_EQ(two.status, 0) << two.err;
   EXPECT_EQ(two.out, one.out);
@@ -1191,10 +1198,6 @@ TEST(LabelEdgesMpi, MergesForestsOfManyMessages) {
 }
 
 TEST(LabelEdgesMpi, AddsVerticesAndListsComponentsAsOneProcessDoes) {
-  if (geteuid() == 0) {
-    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
-    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
-  }
   Scratch scratch;
   std::string edges;
   for (int i = 0; i < 3000; ++i)
@@ -1210,11 +1213,7 @@ TEST(LabelEdgesMpi, AddsVerticesAndListsComponentsAsOneProcessDoes) {
     args.insert(args.end(), files.begin(), files.end());
     return runLabelEdges(args, {}, program);
   };
-  std::vector<std::string> ranks = {MPIEXEC, "--quiet", "--oversubscribe", "-np", "3"};
-  if (kUnderAddressSanitizer)
-    ranks.insert(ranks.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
-  ranks.push_back(LABEL_EDGES_MPI);
-  const Ran one = run({LABEL_EDGES}, ".one"), three = run(ranks, ".three");
+  const Ran one = run({LABEL_EDGES}, ".one"), three = run(onRanks(3), ".three");
   EXPECT_EQ(three.status, 0) << three.err;
   EXPECT_EQ(three.out, one.out);
   EXPECT_TRUE(readFile(scratch.path("labels.three")) == readFile(scratch.path("labels.one")))
