@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -69,26 +70,52 @@ void blockEndingSignals(bool block) {
   sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
-// The file a path names once its symbolic links are followed, where the last leads nowhere
-// yet too; fails past 40 links.
-std::optional<std::string> followLinks(std::string path, std::string &target) {
-  for (int links = 0; links <= 40; ++links) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      target = path;
-      return std::nullopt;
-    }
-    std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-    if (length < 0)
-      return systemReason(errno);
-    link.resize(static_cast<std::size_t>(length));
-    const std::size_t slash = path.rfind('/');
-    if (link.empty() || link[0] != '/')
-      link.insert(0, path, 0, slash == std::string::npos ? 0 : slash + 1);
-    path = link;
+// The path the kernel gives the file open on `fd`.
+std::optional<std::string> pathOf(int fd, std::string &path) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string resolved(PATH_MAX, '\0');
+  const ssize_t length = readlink(link.c_str(), resolved.data(), resolved.size());
+  if (length < 0)
+    return systemReason(errno);
+  resolved.resize(static_cast<std::size_t>(length));
+  path = std::move(resolved);
+  return std::nullopt;
+}
+
+// Whether `out`, a symbolic link, lies in a folder every user may write to but only owners
+// may remove from, as /tmp, and is owned neither by this user nor by the folder's owner:
+// another user's link there may point anywhere, which the kernel's protected_symlinks
+// refuses to follow.
+bool isAnotherUsersLinkInASharedFolder(const std::string &out, const struct stat &link) {
+  const std::size_t slash = out.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : out.substr(0, slash + 1);
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && (info.st_mode & S_ISVTX) != 0 &&
+         (info.st_mode & S_IWOTH) != 0 && link.st_uid != geteuid() && link.st_uid != info.st_uid;
+}
+
+// The file `out` names once the kernel has followed its symbolic links, where the last leads
+// nowhere yet too, so that the kernel's protections hold.
+std::optional<std::string> followLinks(const std::string &out, bool exists, std::string &target) {
+  struct stat link {};
+  if (lstat(out.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+    target = out;
+    return std::nullopt;
   }
-  return systemReason(ELOOP);
+  if (isAnotherUsersLinkInASharedFolder(out, link))
+    return std::string("a link another user owns in a shared folder; give --labels the file");
+  // A link that leads nowhere yet: its target is made, to be named, and removed at once.
+  const int fd = exists ? ::open(out.c_str(), O_PATH | O_CLOEXEC)
+                        : ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0)
+    return systemReason(errno);
+  std::optional<std::string> failure = pathOf(fd, target);
+  struct stat made {};
+  // What it made is empty; a file that came there meanwhile, with what it holds, stays.
+  if (!exists && !failure && fstat(fd, &made) == 0 && made.st_size == 0)
+    ::unlink(target.c_str());
+  ::close(fd);
+  return failure;
 }
 
 // Whether the descriptor `stream` is open on the file `info` describes.
@@ -139,7 +166,7 @@ Outcome LabelsOutput::open(const std::string &out, const std::vector<NamedFile> 
       return failed(systemReason(errno));
     return std::nullopt;
   }
-  if (std::optional<std::string> reason = followLinks(out, target))
+  if (std::optional<std::string> reason = followLinks(out, exists, target))
     return failed(*reason);
   if (exists && access(target.c_str(), W_OK) != 0)
     return failed(systemReason(errno));

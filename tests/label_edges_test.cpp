@@ -830,6 +830,25 @@ TEST_F(LabelsFile, ReplacesTheTargetOfALinkNotTheLink) {
   EXPECT_EQ(namesIn(scratch.path("real")), (Names{"labels.txt", "new.txt"}));
 }
 
+// In a folder everybody may write to but only owners may remove from, as /tmp, another
+// user's link may point anywhere: it is refused, as the kernel refuses to follow it.
+TEST_F(LabelsFile, AnotherUsersLinkInASharedFolderIsRefused) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "making another user's link takes root";
+  const std::string shared = scratch.path("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string target = scratch.write("target.txt", "old\n");
+  const std::string link = shared + "/labels.txt";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  const Ran run = runLabelEdges({"--labels", link, input});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "label_edges: " + link +
+                         ": a link another user owns in a shared folder; give --labels the file\n");
+  EXPECT_EQ(readFile(target), "old\n");
+}
+
 TEST_F(LabelsFile, WritesDevicesAndPipesInPlace) {
   const Ran discarded = runLabelEdges({"--labels", "/dev/null", input});
   EXPECT_EQ(discarded.status, 0) << discarded.err;
