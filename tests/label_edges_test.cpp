@@ -427,6 +427,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "1: a quoted field goes on past its closing quote",
                   ""},
+        InputCase{"OnlyAByteOrderMark", {}, "\xEF\xBB\xBF", summary(0, 0, 0, ""), "", ""},
+        InputCase{"OneFieldWithADelimiter",
+                  {"--delimiter", ","},
+                  "5\n",
+                  "",
+                  "1: expected two ids, found one",
+                  ""},
+        InputCase{"BarsWithoutADelimiter",
+                  {},
+                  "0|1\n",
+                  "",
+                  "1: expected two ids, found one; fields apart by '|'? pass --delimiter |",
+                  ""},
+        InputCase{"ALongFieldShownCut",
+                  {"--delimiter", ","},
+                  "1,2\nx" + std::string(45, 'y') + " z,1\n",
+                  "",
+                  "2: 'x" + std::string(39, 'y') + "...' is not an id; names? pass --names",
+                  ""},
+        InputCase{"DenseIdsThenOneTooLargeForTheTable",
+                  {},
+                  "5 6\n1 2\n9223372036854775807 7\n",
+                  summary(6, 3, 3, " 2 2 2"),
+                  "",
+                  "1 1\n2 1\n5 0\n6 0\n7 2\n9223372036854775807 2\n"},
         InputCase{"LettersAfterAnId",
                   {},
                   "1 2\n1 2x\n",
@@ -625,6 +650,9 @@ std::string trailingGarbage(const std::string &archive) {
   return archive + "garbage after the member";
 }
 
+std::string magicAlone(const std::string &) {
+  return "\x1f\x8b";
+}
 std::string garbageAfterZeros(const std::string &archive) {
   return archive + std::string(512, '\0') + "garbage";
 }
@@ -637,6 +665,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveCase{"GzipUnknownMethod", false, unknownMethod, "unknown compression method"},
         ArchiveCase{"GzipTrailingGarbage", false, trailingGarbage, "incorrect header check"},
         ArchiveCase{"GzipGarbageAfterZeros", false, garbageAfterZeros, "incorrect header check"},
+        ArchiveCase{"GzipMagicAlone", false, magicAlone, "unexpected end of file"},
         ArchiveCase{"ZstdCutShort", true, cutShort, "unexpected end of file"},
         ArchiveCase{"ZstdChecksumWrong", true, lastByteFlipped,
                     "Restored data doesn't match checksum"}),
@@ -742,14 +771,16 @@ TEST_F(LabelsFile, HoldsEveryIdInOrderOnceTheLabellingIsDone) {
   EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "labels.txt"}));
 }
 
-// Runs `command` under sh with the scratch folder as its working folder: its status, and its
-// standard error in `err`.
+// Runs `command` under sh with the scratch folder as its working folder: its status, 128 and
+// the signal for one that a signal ended, and its standard error in `err`.
 int runShell(const Scratch &scratch, const std::string &command, std::string &err) {
   const std::string errFile = scratch.path("shell.err");
   const int status = std::system(
       ("cd '" + scratch.path("") + "' && { " + command + "; } 2>'" + errFile + "'").c_str());
   err = readFile(errFile);
   std::remove(errFile.c_str());
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -766,6 +797,23 @@ TEST_F(LabelsFile, ClosedStandardStreamsFailAndAreNeverTakenForOut) {
     EXPECT_EQ(err, "label_edges: " + closed.what + "\n") << closed.how;
     EXPECT_EQ(readFile(out), "old\n") << closed.how;
     EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "labels.txt"})) << closed.how;
+  }
+}
+
+// A write past the file size limit, or a summary into a closed pipe, ends the run by its
+// signal, with OUT as it was and no temporary left.
+TEST_F(LabelsFile, SignalsOfLostWritesLeaveOutAsItWas) {
+  scratch.write("many.txt", plainLines(20'000));
+  const std::string program = std::string(LABEL_EDGES) + " --labels labels.txt many.txt";
+  for (const std::string &command : {"ulimit -f 1; exec " + program, program + " | true"}) {
+    scratch.write("labels.txt", "old\n");
+    std::string err;
+    const int status = runShell(scratch, command, err);
+    if (command.find("ulimit") != std::string::npos) {
+      EXPECT_EQ(status, 128 + SIGXFSZ) << err;
+    }
+    EXPECT_EQ(readFile(out), "old\n") << command;
+    EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "labels.txt", "many.txt"})) << command;
   }
 }
 
