@@ -152,6 +152,19 @@ std::vector<std::string> namesIn(const std::string &folder) {
 
 using Names = std::vector<std::string>;
 
+// Runs `command` under sh with the scratch folder as its working folder: its status, 128 and
+// the signal for one that a signal ended, and its standard error in `err`.
+int runShell(const Scratch &scratch, const std::string &command, std::string &err) {
+  const std::string errFile = scratch.path("shell.err");
+  const int status = std::system(
+      ("cd '" + scratch.path("") + "' && { " + command + "; } 2>'" + errFile + "'").c_str());
+  err = readFile(errFile);
+  std::remove(errFile.c_str());
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 const std::string kUsage =
     "usage: label_edges [--labels OUT] [--components OUT] [--vertices FILE] [--names] "
     "[--delimiter C] [--header] [--memory SIZE] [--progress] FILE...  (FILE - reads standard "
@@ -671,6 +684,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "Restored data doesn't match checksum"}),
     CaseName());
 
+// gzip's magic arriving a byte at a time, as a slow pipe may give it, is still told.
+TEST(LabelEdges, ReadsCompressedInputArrivingAByteAtATime) {
+  Scratch scratch;
+  const std::string archive = gzipped("0 1\n1 2\n");
+  scratch.write("first", archive.substr(0, 1));
+  scratch.write("second", archive.substr(1, 1));
+  scratch.write("rest", archive.substr(2));
+  std::string err;
+  const int status = runShell(scratch,
+                              "{ cat first; sleep 0.2; cat second; sleep 0.2; cat rest; } | " +
+                                  std::string(LABEL_EDGES) + " - > summary.txt",
+                              err);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(readFile(scratch.path("summary.txt")), summary(3, 2, 1, " 3"));
+}
+
 // A zstd file that pzstd wrote, a skippable frame first, and a gzip file padded with zeros, as
 // tapes and some archivers leave it, read as zstd -dc and gzip -dc read them.
 TEST(LabelEdges, ReadsSkippableFramesAndZeroPadding) {
@@ -771,19 +800,6 @@ TEST_F(LabelsFile, HoldsEveryIdInOrderOnceTheLabellingIsDone) {
   EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "labels.txt"}));
 }
 
-// Runs `command` under sh with the scratch folder as its working folder: its status, 128 and
-// the signal for one that a signal ended, and its standard error in `err`.
-int runShell(const Scratch &scratch, const std::string &command, std::string &err) {
-  const std::string errFile = scratch.path("shell.err");
-  const int status = std::system(
-      ("cd '" + scratch.path("") + "' && { " + command + "; } 2>'" + errFile + "'").c_str());
-  err = readFile(errFile);
-  std::remove(errFile.c_str());
-  if (WIFSIGNALED(status))
-    return 128 + WTERMSIG(status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(LabelsFile, ClosedStandardStreamsFailAndAreNeverTakenForOut) {
   const std::string program = std::string(LABEL_EDGES) + " --labels labels.txt ";
   struct Closed {
@@ -855,12 +871,13 @@ TEST_F(LabelsFile, OutOpenAsStandardOutputOrErrorIsWrittenInPlace) {
 }
 
 TEST_F(LabelsFile, ReplacesAFileWholeKeepingItsMode) {
+  // Not 0600, the temporary's own mode: the old file's is given to the new one.
   scratch.write("labels.txt", std::string(5000, 'o'));
-  chmod(out.c_str(), 0600);
+  chmod(out.c_str(), 0640);
   const Ran run = runLabelEdges({"--labels", out, input});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(readFile(out), labels);
-  EXPECT_EQ(modeOf(out) & 07777, 0600u);
+  EXPECT_EQ(modeOf(out) & 07777, 0640u);
   EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "labels.txt"}));
 }
 
@@ -1513,6 +1530,9 @@ TEST(LabelEdges, ABudgetTooSmallForTheVerticesSaysWhatWouldDo) {
   // SIZE is echoed as given, never rounded to what it is not.
   EXPECT_EQ(runLabelEdges({"--memory", "1748991", file}).err,
             "label_edges: --memory 1748991: too small; give at least 2M\n");
+  // The least SIZE it takes is what it names, less than a MiB over: one byte more than refused.
+  EXPECT_NE(runLabelEdges({"--memory", "1748992", file}).err.find("too small for the"),
+            std::string::npos);
   const Ran known = runLabelEdges({"--memory", "3M", file});
   EXPECT_EQ(known.status, 1);
   const std::string prefix = "label_edges: " + file + ":";
