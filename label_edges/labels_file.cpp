@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace label_edges {
 
@@ -118,6 +119,40 @@ std::optional<std::string> followLinks(const std::string &out, bool exists, std:
   return failure;
 }
 
+// Whether the file `path` names is where a file system is mounted, as a bind mount of one file
+// is: renaming over it fails. The mount table writes a space, a tab, a newline and a backslash
+// in its paths as \040, \011, \012 and \134.
+bool isMountPoint(const std::string &path) {
+  std::string absolute(PATH_MAX, '\0');
+  if (realpath(path.c_str(), absolute.data()) == nullptr)
+    return false;
+  absolute.resize(std::strlen(absolute.c_str()));
+  std::string escaped;
+  for (const char c : absolute) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+      char octal[5];
+      std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+      escaped += octal;
+    } else {
+      escaped += c;
+    }
+  }
+  std::ifstream mounts("/proc/self/mountinfo");
+  for (std::string line; std::getline(mounts, line);) {
+    // The fifth field is the mount point.
+    std::size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string::npos; ++field) {
+      at = line.find(' ', at);
+      if (at != std::string::npos)
+        ++at;
+    }
+    if (at != std::string::npos && line.compare(at, escaped.size(), escaped) == 0 &&
+        (at + escaped.size() == line.size() || line[at + escaped.size()] == ' '))
+      return true;
+  }
+  return false;
+}
+
 // Whether the descriptor `stream` is open on the file `info` describes.
 bool isOpenAs(int stream, const struct stat &info) {
   struct stat open {};
@@ -170,6 +205,9 @@ Outcome LabelsOutput::open(const std::string &out, const std::vector<NamedFile> 
     return failed(*reason);
   if (exists && access(target.c_str(), W_OK) != 0)
     return failed(systemReason(errno));
+  if (exists && isMountPoint(target))
+    return failed("a file system is mounted there, which cannot be replaced; give --labels "
+                  "another file");
   return makeTemporary(exists, info.st_uid, info.st_gid, info.st_mode);
 }
 

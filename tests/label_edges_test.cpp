@@ -833,6 +833,23 @@ TEST_F(LabelsFile, SignalsOfLostWritesLeaveOutAsItWas) {
   }
 }
 
+// A file a file system is mounted on, as a bind mount of one file, cannot be replaced: it is
+// refused before the input is read, with no summary.
+TEST_F(LabelsFile, AMountedOutIsRefusedAtStart) {
+  const std::string mounted = scratch.write("mounted.txt", "old\n");
+  std::string err;
+  if (runShell(scratch, "mount --bind edges.txt mounted.txt", err) != 0)
+    GTEST_SKIP() << "no bind mount here: " << err;
+  const Ran run = runLabelEdges({"--labels", mounted, scratch.path("missing.txt")});
+  runShell(scratch, "umount mounted.txt", err);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "label_edges: " + mounted +
+                         ": a file system is mounted there, which cannot be replaced; give "
+                         "--labels another file\n");
+  EXPECT_EQ(readFile(mounted), "old\n");
+}
+
 TEST_F(LabelsFile, APipeGivenAsInputAndOutIsRefusedAtStart) {
   const std::string fifo = scratch.path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
