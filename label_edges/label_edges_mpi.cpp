@@ -105,6 +105,7 @@ template <class Numbers> struct ShareLabelling {
         edgeCount = components.edgeCount();
         forest.root = rootsOf(components.componentCount(), labelling->vertexNumbers().vertices(),
                               [&components](std::int32_t v) { return components.componentOf(v); });
+        labelling->keepOnlyTheNumbers(); // the forest holds the labelling from here on
       }
     } catch (const std::bad_alloc &) {
       failure = onRank(job, "not enough memory");

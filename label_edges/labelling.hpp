@@ -100,6 +100,8 @@ public:
   }
 
   Numbers &vertexNumbers() { return numbers; }
+  // Frees all but the numbers, once the labelling is taken elsewhere.
+  void keepOnlyTheNumbers() { pieces.release(); }
   const EdgeReader<Numbers> &edgeReader() const { return reader; }
   // After finish(): the labelling.
   const PieceLabelling<Numbers> &components() const { return pieces; }

@@ -119,6 +119,14 @@ public:
     endsBefore = base;
   }
 
+  // Frees the forest and what the pieces held, once the labelling is taken elsewhere.
+  void release() {
+    std::vector<std::int32_t>().swap(links);
+    std::vector<std::int32_t>().swap(pieceRoots);
+    std::vector<std::int32_t>().swap(degrees);
+    std::vector<std::int32_t>().swap(edges.pairs);
+  }
+
   // Of the input's `size` bytes (0: not known), at least `read` are read.
   void knowInputRead(std::uint64_t read, std::uint64_t size) {
     inputRead = read;
