@@ -187,9 +187,9 @@ std::string gzipped(const std::string &text, int level = 6) {
 
 #ifdef LABEL_EDGES_ZSTD
 // `text` as one zstd frame, with its checksum.
-std::string zstdCompressed(const std::string &text) {
+std::string zstdCompressed(const std::string &text, bool checksum = true) {
   ZSTD_CCtx *context = ZSTD_createCCtx();
-  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, checksum ? 1 : 0);
   std::string out(ZSTD_compressBound(text.size()), '\0');
   out.resize(ZSTD_compress2(context, out.data(), out.size(), text.data(), text.size()));
   ZSTD_freeCCtx(context);
@@ -711,6 +711,10 @@ TEST(LabelEdges, ReadsSkippableFramesAndZeroPadding) {
   const std::string skippable = std::string("\x50\x2a\x4d\x18\x04\0\0\0skip", 12);
   const std::string framed = scratch.write("framed.zst", skippable + zstdCompressed(text));
   EXPECT_EQ(runLabelEdges({framed}).out, summary(5, 3, 2, " 3 2"));
+  // Frames one after another, the second without a checksum, which zstd leaves to each frame.
+  const std::string frames =
+      scratch.write("frames.zst", zstdCompressed("0 1\n1 2\n") + zstdCompressed("5 6\n", false));
+  EXPECT_EQ(runLabelEdges({frames}).out, summary(5, 3, 2, " 3 2"));
 #endif
 }
 
@@ -1400,6 +1404,13 @@ std::vector<std::string> componentsFirstMetOnLaterRanks(std::mt19937_64 &) {
 std::vector<std::string> lastLineWithoutItsEnd(std::mt19937_64 &) {
   return {"0 1\n1 2"};
 }
+// One file with a header, split among ranks: only the first share's first line is skipped.
+std::vector<std::string> aHeaderOnlyAtTheFileStart(std::mt19937_64 &) {
+  std::string text = "source target\n";
+  for (int i = 0; i < 50; ++i)
+    text += std::to_string(i) + " " + std::to_string(i % 7) + "\n";
+  return {text};
+}
 std::vector<std::string> badLineStartingALaterShare(std::mt19937_64 &) {
   return {"0 1\n", "1 2\n3 x\n"};
 }
@@ -1506,6 +1517,7 @@ INSTANTIATE_TEST_SUITE_P(
             PiecesCase{"BadLineInTheLastPiece", badLineInTheLastPiece, {}},
             PiecesCase{"ComponentsFirstMetOnLaterRanks", componentsFirstMetOnLaterRanks, {}},
             PiecesCase{"LastLineWithoutItsEnd", lastLineWithoutItsEnd, {}},
+            PiecesCase{"AHeaderOnlyAtTheFileStart", aHeaderOnlyAtTheFileStart, {"--header"}},
             PiecesCase{"BadLineStartingALaterShare", badLineStartingALaterShare, {}},
             PiecesCase{"WindowsLineEndsAndAByteOrderMark", windowsLineEndsAndAByteOrderMark, {}},
             PiecesCase{"ACompressedFileAmongPlainOnes", aCompressedFileAmongPlainOnes, {}}),
