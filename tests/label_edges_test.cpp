@@ -1427,8 +1427,8 @@ std::vector<std::string> aCompressedFileAmongPlainOnes(std::mt19937_64 &) {
   return {"5 6\n1 2\n", gzipped(second), "9223372036854775807 7\n"};
 }
 
-// A way of labelling apart from the in-memory run: in pieces within a budget, or by
-// label_edges_mpi on some ranks, in pieces too where a budget is given.
+// A way of labelling apart from one process without a budget: within a budget, or by
+// label_edges_mpi on some ranks, within a budget too where one is given.
 struct Way {
   const char *name;
   int ranks; // 0: label_edges itself; kAlone or kAloneToldElsewhere: label_edges_mpi, no mpirun
@@ -1440,9 +1440,6 @@ constexpr int kAlone = -1, kAloneToldElsewhere = -2;
 
 class Pieces : public testing::TestWithParam<std::tuple<PiecesCase, Way>> {};
 
-// Labelled in pieces, at a budget that gives one piece, a few or hundreds, or across 1 to 4
-// ranks, every input gives the in-memory run's output, labels file and messages, byte for
-// byte.
 // `err` as the program `name` says it: each line's "label_edges: " as "<name>: ".
 std::string saidBy(const std::string &name, std::string err) {
   const std::string own = "label_edges: ";
@@ -1452,6 +1449,9 @@ std::string saidBy(const std::string &name, std::string err) {
   return err;
 }
 
+// Labelled at a budget that gives one piece, a few or hundreds, or across 1 to 4 ranks, every
+// input gives the output, labels file and messages of one process without a budget, byte for
+// byte, but for the name label_edges_mpi gives itself.
 TEST_P(Pieces, GiveWhatOneProcessWithoutABudgetGives) {
   const auto &[c, way] = GetParam();
   std::vector<std::string> program = {LABEL_EDGES};
@@ -1532,7 +1532,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(LabelEdges, PiecesStayWithinTheirBudget) {
-  // 3,000,000 edges between 20,000 vertices: some 240 MiB at once, in memory.
+  // 3,000,000 edges between 20,000 vertices: some 240 MiB, were they held at once.
   Scratch scratch;
   std::mt19937_64 rng(3);
   std::string text;
