@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -28,14 +29,15 @@ constexpr std::int64_t kSomeLines = 16;
 template <class Numbers>
 void hintAtHeaders(const std::vector<typename EdgeReader<Numbers>::FirstLine> &firstLines,
                    const PieceLabelling<Numbers> &components) {
-  if (firstLines.empty())
+  const auto hasSomeLines = [](const auto &line) { return line.lines >= kSomeLines; };
+  if (std::none_of(firstLines.begin(), firstLines.end(), hasSomeLines))
     return;
   std::vector<std::int32_t> sizes(static_cast<std::size_t>(components.componentCount()));
   for (std::int32_t v = 0; v < static_cast<std::int32_t>(components.vertexCount()); ++v)
     ++sizes[static_cast<std::size_t>(components.componentOf(v))];
   for (const auto &line : firstLines) {
     const std::int32_t alone = line.first == line.second ? 1 : 2;
-    if (line.lines >= kSomeLines &&
+    if (hasSomeLines(line) &&
         sizes[static_cast<std::size_t>(components.componentOf(line.first))] == alone)
       report({line.file + ":1", "its names are in no other edge; is it a header? pass --header"});
   }

@@ -185,9 +185,7 @@ Outcome writeLabels(Numbers &numbers, LabelsOutput &labels, ComponentOf componen
     writer.put(componentOf(number));
     writer.put(std::string_view("\n"));
   });
-  if (std::optional<std::string> reason = writer.flush())
-    return Failure{labels.toStandardOutput() ? "standard output" : labels.name(), *reason};
-  return labels.close();
+  return labels.finishWriting(writer);
 }
 
 // Writes every component of `count` to `out`, "<component> <size> <first vertex>", largest
@@ -225,9 +223,7 @@ Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput
     putKey(writer, firstKey[static_cast<std::size_t>(c)], scratch);
     writer.put(std::string_view("\n"));
   }
-  if (std::optional<std::string> reason = writer.flush())
-    return Failure{out.toStandardOutput() ? "standard output" : out.name(), *reason};
-  return out.close();
+  return out.finishWriting(writer);
 }
 
 // Writes the labels and the components where they were asked for, then the summary unless

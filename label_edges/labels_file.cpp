@@ -240,6 +240,12 @@ Outcome LabelsOutput::makeTemporary(bool exists, uid_t owner, gid_t group, mode_
   return std::nullopt;
 }
 
+Outcome LabelsOutput::finishWriting(Writer &writer) {
+  if (std::optional<std::string> reason = writer.flush())
+    return Failure{toStandardOutput() ? "standard output" : shownName, *reason};
+  return close();
+}
+
 Outcome LabelsOutput::close() {
   if (fd == STDOUT_FILENO || fd < 0)
     return std::nullopt;

@@ -78,9 +78,10 @@ public:
   // OUT as messages name it.
   const std::string &name() const { return shownName; }
 
-  // Closes what was written, which may fail, as on a full disk, where writing did not; then
-  // the run can still fail with OUT as it was.
-  Outcome close();
+  // Writes what `writer`, writing here, holds and closes what was written, which may fail, as
+  // on a full disk, where writing did not; then the run can still fail with OUT as it was.
+  // A failed write names standard output where OUT is it.
+  Outcome finishWriting(Writer &writer);
   // Makes what was written OUT: closes it and, for a regular file, renames the temporary over
   // OUT; fails leaving OUT as it was.
   Outcome commit();
@@ -92,6 +93,7 @@ private:
   std::string temporary; // empty unless there is one
 
   Failure failed(std::string what) const { return {shownName, std::move(what)}; }
+  Outcome close();
   // Makes the temporary beside `target`, with the mode and owner of the file there if any.
   Outcome makeTemporary(bool exists, uid_t owner, gid_t group, mode_t mode);
   void forgetTemporary();
