@@ -188,7 +188,11 @@ Outcome writeOnRankZero(Numbers &numbers, const Forest &forest, std::int64_t edg
     results.edges = edges;
     results.largest = largestSizes(results.components, results.vertices, componentOf);
     Progress quiet(Progress::Shown::never, false);
-    return writeResults(numbers, outputs, quiet, results, componentOf);
+    // A later rank's vertices are numbered here in the order its keys come, not always the
+    // order they were met.
+    return writeResults(numbers, outputs, quiet, results, componentOf, [&forest](std::int32_t v) {
+      return forest.firstOccurrence[static_cast<std::size_t>(v)];
+    });
   } catch (const std::bad_alloc &) {
     return Failure{"rank 0", "not enough memory"};
   }

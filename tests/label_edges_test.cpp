@@ -67,6 +67,22 @@ std::string readFile(const std::string &path) {
   return text.str();
 }
 
+// Where `actual` first differs from `expected`: the line and both texts of it; empty where
+// they are the same.
+std::string firstDifference(const std::string &actual, const std::string &expected) {
+  if (actual == expected)
+    return "";
+  const auto differ =
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first;
+  const auto lineStart = std::find(std::make_reverse_iterator(differ), actual.rend(), '\n').base();
+  const auto start = static_cast<std::size_t>(lineStart - actual.begin());
+  const auto lineOf = [start](const std::string &text) {
+    return text.substr(start, std::min<std::size_t>(text.find('\n', start), start + 80) - start);
+  };
+  return "line " + std::to_string(std::count(actual.begin(), lineStart, '\n') + 1) + ": \"" +
+         lineOf(actual) + "\", expected \"" + lineOf(expected) + "\"";
+}
+
 struct Ran {
   int status = -1; // the exit status, or 128 + the signal that ended it
   std::string out, err;
@@ -1401,6 +1417,11 @@ std::vector<std::string> badLineInTheLastPiece(std::mt19937_64 &rng) {
 std::vector<std::string> componentsFirstMetOnLaterRanks(std::mt19937_64 &) {
   return {"0 1\n2 3\n4 5\n", "0 1\n0 1\n0 1\n2 2\n5 5\n3 2\n", "0 1\n0 1\n0 1\n4 4\n3 3\n2 4\n"};
 }
+// Ids a later rank meets from the highest down: the first vertex of a component is the one
+// met first, whatever its id.
+std::vector<std::string> idsMetFromTheHighestDown(std::mt19937_64 &) {
+  return {"0 1\n", "9 8\n7 6\n8 7\n3 2\n5 4\n"};
+}
 std::vector<std::string> lastLineWithoutItsEnd(std::mt19937_64 &) {
   return {"0 1\n1 2"};
 }
@@ -1450,8 +1471,8 @@ std::string saidBy(const std::string &name, std::string err) {
 }
 
 // Labelled at a budget that gives one piece, a few or hundreds, or across 1 to 4 ranks, every
-// input gives the output, labels file and messages of one process without a budget, byte for
-// byte, but for the name label_edges_mpi gives itself.
+// input gives the output, labels file, components file and messages of one process without a
+// budget, byte for byte, but for the name label_edges_mpi gives itself.
 TEST_P(Pieces, GiveWhatOneProcessWithoutABudgetGives) {
   const auto &[c, way] = GetParam();
   std::vector<std::string> program = {LABEL_EDGES};
@@ -1486,22 +1507,27 @@ TEST_P(Pieces, GiveWhatOneProcessWithoutABudgetGives) {
   const std::vector<std::string> contents = c.files(rng);
   for (std::size_t i = 0; i < contents.size(); ++i)
     args.push_back(scratch.write("part-" + std::to_string(i), contents[i]));
-  const auto run = [&](std::vector<std::string> options, const char *labels,
+  const auto run = [&](std::vector<std::string> options, const std::string &suffix,
                        const std::vector<std::string> &by) {
-    options.insert(options.end(), {"--labels", scratch.path(labels)});
+    options.insert(options.end(), {"--labels", scratch.path("labels" + suffix), "--components",
+                                   scratch.path("components" + suffix)});
     options.insert(options.end(), args.begin(), args.end());
     return runLabelEdges(options, {}, by);
   };
-  const Ran plain = run({}, "plain.txt", {LABEL_EDGES});
+  const Ran plain = run({}, ".plain", {LABEL_EDGES});
   std::vector<std::string> options;
   if (way.budget != nullptr)
     options = {"--memory", way.budget};
-  const Ran other = run(options, "other.txt", program);
+  const Ran other = run(options, ".other", program);
   EXPECT_EQ(other.status, plain.status);
   EXPECT_EQ(other.out, plain.out);
   EXPECT_EQ(other.err, way.ranks == 0 ? plain.err : saidBy("label_edges_mpi", plain.err));
-  EXPECT_TRUE(readFile(scratch.path("other.txt")) == readFile(scratch.path("plain.txt")))
+  EXPECT_TRUE(readFile(scratch.path("labels.other")) == readFile(scratch.path("labels.plain")))
       << "the labels differ";
+  EXPECT_EQ(firstDifference(readFile(scratch.path("components.other")),
+                            readFile(scratch.path("components.plain"))),
+            "")
+      << "in the components";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1516,6 +1542,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--names", "--delimiter", ",", "--header"}},
             PiecesCase{"BadLineInTheLastPiece", badLineInTheLastPiece, {}},
             PiecesCase{"ComponentsFirstMetOnLaterRanks", componentsFirstMetOnLaterRanks, {}},
+            PiecesCase{"IdsMetFromTheHighestDown", idsMetFromTheHighestDown, {}},
             PiecesCase{"LastLineWithoutItsEnd", lastLineWithoutItsEnd, {}},
             PiecesCase{"AHeaderOnlyAtTheFileStart", aHeaderOnlyAtTheFileStart, {"--header"}},
             PiecesCase{"BadLineStartingALaterShare", badLineStartingALaterShare, {}},
