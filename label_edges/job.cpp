@@ -6,14 +6,16 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace label_edges {
 
 namespace {
 
-// The most one message carries: MPI counts in int.
-constexpr std::uint64_t kPiece = std::uint64_t{1} << 30;
+// The most one message carries: few enough bytes for a message that finds no room to be
+// taken all the same, into a block of that size kept for it.
+constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
 
 } // namespace
 
@@ -50,10 +52,22 @@ void Job::sendBytes(const std::string &bytes, int to) const {
 std::string Job::receiveBytes(int from) const {
   std::uint64_t size = 0;
   MPI_Recv(&size, 1, MPI_UINT64_T, from, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
+  const auto receive = [size, from](char *into, std::uint64_t at) {
+    MPI_Recv(into, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, from, 0, MPI_COMM_WORLD,
+             MPI_STATUS_IGNORE);
+  };
+  std::string bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc &) {
+    // The bytes are taken all the same, so that the sender does not wait on them for ever.
+    static char scrap[kPiece];
+    for (std::uint64_t at = 0; at < size; at += kPiece)
+      receive(scrap, at);
+    throw;
+  }
   for (std::uint64_t at = 0; at < size; at += kPiece)
-    MPI_Recv(bytes.data() + at, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, from, 0,
-             MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    receive(bytes.data() + at, at);
   return bytes;
 }
 

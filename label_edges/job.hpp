@@ -17,6 +17,7 @@ struct Job {
   bool anyFailed(const Outcome &failure) const;
 
   void sendBytes(const std::string &bytes, int to) const;
+  // Throws std::bad_alloc, once the bytes are taken, where they find no room.
   std::string receiveBytes(int from) const;
   // A yes or no, which allocates nothing to send or to take.
   void sendAnswer(bool yes, int to) const;

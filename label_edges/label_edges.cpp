@@ -21,28 +21,6 @@ namespace {
 
 using namespace label_edges;
 
-constexpr std::int64_t kSomeLines = 16;
-
-// Says, on standard error, of each file of some lines whose first line's names are in no
-// other edge, as a header's are, that --header skips it; a file of a few lines may well hold
-// a pair apart.
-template <class Numbers>
-void hintAtHeaders(const std::vector<typename EdgeReader<Numbers>::FirstLine> &firstLines,
-                   const PieceLabelling<Numbers> &components) {
-  const auto hasSomeLines = [](const auto &line) { return line.lines >= kSomeLines; };
-  if (std::none_of(firstLines.begin(), firstLines.end(), hasSomeLines))
-    return;
-  std::vector<std::int32_t> sizes(static_cast<std::size_t>(components.componentCount()));
-  for (std::int32_t v = 0; v < static_cast<std::int32_t>(components.vertexCount()); ++v)
-    ++sizes[static_cast<std::size_t>(components.componentOf(v))];
-  for (const auto &line : firstLines) {
-    const std::int32_t alone = line.first == line.second ? 1 : 2;
-    if (hasSomeLines(line) &&
-        sizes[static_cast<std::size_t>(components.componentOf(line.first))] == alone)
-      report({line.file + ":1", "its names are in no other edge; is it a header? pass --header"});
-  }
-}
-
 // Labels the inputs, their vertices numbered by Numbers, and writes the results.
 template <class Numbers>
 Outcome labelAndWrite(const Options &options, Outputs &outputs, Progress &progress) {
@@ -75,7 +53,9 @@ Outcome labelAndWrite(const Options &options, Outputs &outputs, Progress &progre
                          [&components](std::int32_t v) { return components.componentOf(v); }))
       return failure;
     if (options.syntax.names && !options.syntax.header)
-      hintAtHeaders(labelling.edgeReader().edgesOnFirstLines(), components);
+      hintAtHeaders(labelling.edgeReader().edgesOnFirstLines(), components.componentCount(),
+                    labelling.vertexNumbers().vertices(),
+                    [&components](std::int32_t v) { return components.componentOf(v); });
     return std::nullopt;
   } catch (const std::bad_alloc &) {
     return outOfMemory(where);

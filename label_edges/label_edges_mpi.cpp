@@ -34,12 +34,10 @@ Failure onRank(const Job &job, std::string what) {
   return {"rank " + std::to_string(job.rank), std::move(what)};
 }
 
-// The true line of a bad line in this rank's share `bad`: its line there, after the lines of
-// every share of the same file before it, on any rank.
-std::int64_t trueLine(const Job &job, const std::vector<Share> &shares,
-                      const std::vector<std::int64_t> &linesRead, std::size_t bad,
-                      std::int64_t line) {
-  // Every share as (file, begin, lines read), gathered from every rank.
+// Every share of the job as (file, begin, lines read), three numbers each, gathered from every
+// rank: this rank's `shares` and the lines read of each.
+std::vector<std::uint64_t> everyShare(const Job &job, const std::vector<Share> &shares,
+                                      const std::vector<std::int64_t> &linesRead) {
   std::vector<std::uint64_t> mine;
   for (std::size_t i = 0; i < shares.size(); ++i)
     mine.insert(mine.end(), {shares[i].file, shares[i].source.begin, std::uint64_t(linesRead[i])});
@@ -50,6 +48,13 @@ std::int64_t trueLine(const Job &job, const std::vector<Share> &shares,
   std::vector<std::uint64_t> all(static_cast<std::size_t>(starts.back() + counts.back()));
   MPI_Allgatherv(mine.data(), count, MPI_UINT64_T, all.data(), counts.data(), starts.data(),
                  MPI_UINT64_T, MPI_COMM_WORLD);
+  return all;
+}
+
+// The true line of a bad line in this rank's share `bad`: its line there, after the lines of
+// every share of the same file before it, on any rank (everyShare's `all`).
+std::int64_t trueLine(const std::vector<std::uint64_t> &all, const std::vector<Share> &shares,
+                      std::size_t bad, std::int64_t line) {
   if (bad == shares.size())
     return line;
   for (std::size_t i = 0; i < all.size(); i += 3)
@@ -69,6 +74,12 @@ template <class Numbers> struct ShareLabelling {
   std::size_t badShare = 0;            // the share holding a bad line, or shares.size()
   std::int64_t badLine = 0;            // its line within that share
   Outcome failure;
+  // Of names, the edge on each file's first line read here, which may be a header.
+  struct FirstNames {
+    std::uint64_t file; // the file's place among the inputs
+    std::string shownFile, first, second;
+  };
+  std::vector<FirstNames> firstNames;
 
   // Reads and labels this rank's shares of the inputs; stops, with nothing labelled, once
   // `stop` is set. Calls nothing of MPI's.
@@ -94,6 +105,7 @@ template <class Numbers> struct ShareLabelling {
           badLine = labelling->lineReached();
         }
         linesRead.push_back(labelling->lineReached() - 1);
+        keepFirstNames(shares[i].file);
       }
       if (stop)
         return; // what was read is dropped
@@ -111,6 +123,21 @@ template <class Numbers> struct ShareLabelling {
       failure = onRank(job, "not enough memory");
     }
     linesRead.resize(shares.size(), 0);
+  }
+
+private:
+  // Keeps the names of the edge on the first line of the file `file`, where the share just read
+  // began it with one.
+  void keepFirstNames(std::uint64_t file) {
+    if constexpr (EdgeReader<Numbers>::kNames) {
+      const auto &lines = labelling->edgeReader().edgesOnFirstLines();
+      if (lines.size() == firstNames.size())
+        return;
+      const Numbers &numbers = labelling->vertexNumbers();
+      firstNames.push_back({file, lines.back().file,
+                            std::string(numbers.nameOf(lines.back().first)),
+                            std::string(numbers.nameOf(lines.back().second))});
+    }
   }
 };
 
@@ -173,11 +200,85 @@ bool mergeInRounds(const Job &job, const Options &options, Numbers &numbers, For
   return true;
 }
 
+// Appends `text` to `bytes`, its size first.
+void putText(std::string &bytes, const std::string &text) {
+  put(bytes, std::uint64_t{text.size()});
+  bytes += text;
+}
+// Reads into `text` what putText wrote at `at`, moving `at` past it.
+void getText(const std::string &bytes, std::size_t &at, std::string &text) {
+  std::uint64_t size = 0;
+  get(bytes, at, size);
+  text.assign(bytes, at, size);
+  at += size;
+}
+
+// The edges of the files' first lines, in the order read, as rank 0 numbers their names: each
+// rank sends its ShareLabelling's firstNames there, with the lines of each file counted over
+// every share (everyShare's `allShares`). Empty on other ranks, and where there is no room for
+// them, since they serve only a hint.
+template <class Numbers>
+std::vector<typename EdgeReader<Numbers>::FirstLine>
+firstLinesOnRankZero(const Job &job, const std::vector<std::uint64_t> &allShares,
+                     const ShareLabelling<Numbers> &work, Numbers &numbers) {
+  using FirstNames = typename ShareLabelling<Numbers>::FirstNames;
+  std::vector<typename EdgeReader<Numbers>::FirstLine> lines;
+  if constexpr (EdgeReader<Numbers>::kNames) {
+    if (job.rank != 0) {
+      std::string bytes;
+      try {
+        for (const FirstNames &names : work.firstNames) {
+          put(bytes, names.file);
+          for (const std::string *text : {&names.shownFile, &names.first, &names.second})
+            putText(bytes, *text);
+        }
+      } catch (const std::bad_alloc &) {
+        std::string().swap(bytes);
+      }
+      job.sendBytes(bytes, 0);
+      return lines;
+    }
+    bool lost = false;
+    std::vector<FirstNames> every;
+    for (int from = 1; from < job.ranks; ++from) {
+      try {
+        const std::string bytes = job.receiveBytes(from);
+        for (std::size_t at = 0; at < bytes.size();) {
+          FirstNames names;
+          get(bytes, at, names.file);
+          for (std::string *text : {&names.shownFile, &names.first, &names.second})
+            getText(bytes, at, *text);
+          every.push_back(std::move(names));
+        }
+      } catch (const std::bad_alloc &) {
+        lost = true;
+      }
+    }
+    try {
+      if (lost)
+        return lines;
+      every.insert(every.begin(), work.firstNames.begin(), work.firstNames.end());
+      for (const FirstNames &names : every) {
+        std::int64_t fileLines = 0;
+        for (std::size_t i = 0; i < allShares.size(); i += 3)
+          if (allShares[i] == names.file)
+            fileLines += static_cast<std::int64_t>(allShares[i + 2]);
+        lines.push_back({names.shownFile, numbers.numberOf(names.first),
+                         numbers.numberOf(names.second), fileLines});
+      }
+    } catch (const std::bad_alloc &) {
+      lines.clear();
+    }
+  }
+  return lines;
+}
+
 // On rank 0, once every forest is merged there: numbers the components in the order their
-// first vertices occur, and writes the results.
+// first vertices occur, writes the results, and hints at the headers `firstLines` may be.
 template <class Numbers>
 Outcome writeOnRankZero(Numbers &numbers, const Forest &forest, std::int64_t edges,
-                        Outputs &outputs) {
+                        Outputs &outputs,
+                        const std::vector<typename EdgeReader<Numbers>::FirstLine> &firstLines) {
   try {
     Results results;
     const std::vector<std::int32_t> componentOfRoot = componentsOfRoots(forest, results.components);
@@ -190,9 +291,13 @@ Outcome writeOnRankZero(Numbers &numbers, const Forest &forest, std::int64_t edg
     Progress quiet(Progress::Shown::never, false);
     // A later rank's vertices are numbered here in the order its keys come, not always the
     // order they were met.
-    return writeResults(numbers, outputs, quiet, results, componentOf, [&forest](std::int32_t v) {
-      return forest.firstOccurrence[static_cast<std::size_t>(v)];
-    });
+    if (Outcome failure =
+            writeResults(numbers, outputs, quiet, results, componentOf, [&forest](std::int32_t v) {
+              return forest.firstOccurrence[static_cast<std::size_t>(v)];
+            }))
+      return failure;
+    hintAtHeaders(firstLines, results.components, results.vertices, componentOf);
+    return std::nullopt;
   } catch (const std::bad_alloc &) {
     return Failure{"rank 0", "not enough memory"};
   }
@@ -258,6 +363,7 @@ template <class Numbers> struct RankStart {
   Job job;
   Outputs outputs; // rank 0's
   std::optional<ShareLabelling<Numbers>> work;
+  std::vector<std::uint64_t> allShares; // everyShare's
 
   // Starts MPI; false when a rank failed, which rank 0 has reported.
   bool run(const Options &options, int &argc, char **&argv) {
@@ -296,8 +402,8 @@ template <class Numbers> struct RankStart {
       work->run(job, options, never);
     }
     // A bad line's number counts the lines of the shares of its file before it, on any rank.
-    const std::int64_t line =
-        trueLine(job, work->shares, work->linesRead, work->badShare, work->badLine);
+    allShares = everyShare(job, work->shares, work->linesRead);
+    const std::int64_t line = trueLine(allShares, work->shares, work->badShare, work->badLine);
     if (work->failure && work->badShare < work->shares.size())
       work->failure->where += ":" + std::to_string(line);
     return !job.anyFailed(work->failure);
@@ -317,13 +423,16 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
     return 1;
   std::int64_t edgesInAll = 0;
   MPI_Reduce(&start.work->edgeCount, &edgesInAll, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
+  std::vector<typename EdgeReader<Numbers>::FirstLine> firstLines;
+  if (options.syntax.names && !options.syntax.header)
+    firstLines = firstLinesOnRankZero(job, start.allShares, *start.work, numbers);
   int status = 0;
   if (job.rank == 0) {
     Outcome failure;
     if (options.vertices)
       failure = addVertices(job, *start.work->labelling, *options.vertices, forest);
     if (!failure)
-      failure = writeOnRankZero(numbers, forest, edgesInAll, start.outputs);
+      failure = writeOnRankZero(numbers, forest, edgesInAll, start.outputs, firstLines);
     if (failure) {
       report(*failure);
       status = 1;

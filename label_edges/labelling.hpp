@@ -264,4 +264,25 @@ Outcome writeResults(Numbers &numbers, Outputs &outputs, Progress &progress, con
   return std::nullopt;
 }
 
+// Says, on standard error, of each file of some lines whose first line's names are in no
+// other edge, as a header's are, that --header skips it; a file of a few lines may well hold
+// a pair apart. `firstLines` are the edges of the files' first lines, in the order read, of
+// a labelling of `components` components, componentOf(v) that of each of `vertices` vertices.
+template <class FirstLine, class ComponentOf>
+void hintAtHeaders(const std::vector<FirstLine> &firstLines, std::int32_t components,
+                   std::int32_t vertices, ComponentOf componentOf) {
+  constexpr std::int64_t kSomeLines = 16;
+  const auto hasSomeLines = [](const FirstLine &line) { return line.lines >= kSomeLines; };
+  if (std::none_of(firstLines.begin(), firstLines.end(), hasSomeLines))
+    return;
+  std::vector<std::int32_t> sizes(static_cast<std::size_t>(components));
+  for (std::int32_t v = 0; v < vertices; ++v)
+    ++sizes[static_cast<std::size_t>(componentOf(v))];
+  for (const FirstLine &line : firstLines) {
+    const std::int32_t alone = line.first == line.second ? 1 : 2;
+    if (hasSomeLines(line) && sizes[static_cast<std::size_t>(componentOf(line.first))] == alone)
+      report({line.file + ":1", "its names are in no other edge; is it a header? pass --header"});
+  }
+}
+
 } // namespace label_edges

@@ -51,6 +51,13 @@ public:
 
   void release();
 
+  // The name numbered `number`.
+  std::string_view nameOf(std::int32_t number) const {
+    const auto n = static_cast<std::size_t>(number);
+    const std::size_t begin = n == 0 ? 0 : ends[n - 1];
+    return {nameBytes.data() + begin, ends[n] - begin};
+  }
+
 private:
   NameHash nameHash;
   TabulationHash slotHash;
@@ -59,11 +66,6 @@ private:
   std::vector<std::size_t> ends;     // by number, where each name ends in `nameBytes`
   std::vector<char> nameBytes;       // the names, one after another
 
-  std::string_view nameOf(std::int32_t number) const {
-    const auto n = static_cast<std::size_t>(number);
-    const std::size_t begin = n == 0 ? 0 : ends[n - 1];
-    return {nameBytes.data() + begin, ends[n] - begin};
-  }
   // Keeps the new name `name`, whose nameHash is `value`, as the next number's.
   void keep(std::string_view name, std::uint64_t value);
   void releaseTable();

@@ -1432,6 +1432,16 @@ std::vector<std::string> aHeaderOnlyAtTheFileStart(std::mt19937_64 &) {
     text += std::to_string(i) + " " + std::to_string(i % 7) + "\n";
   return {text};
 }
+// Files of names whose first lines read as headers, left in: each file's hint counts the lines
+// of all its shares.
+std::vector<std::string> headersLeftIn(std::mt19937_64 &) {
+  std::string first = "from,to\n", second = "source,target\n";
+  for (int i = 0; i < 30; ++i) {
+    first += "a" + std::to_string(i % 7) + ",b" + std::to_string(i % 5) + "\n";
+    second += "b" + std::to_string(i % 5) + ",c" + std::to_string(i % 11) + "\n";
+  }
+  return {first, second};
+}
 std::vector<std::string> badLineStartingALaterShare(std::mt19937_64 &) {
   return {"0 1\n", "1 2\n3 x\n"};
 }
@@ -1545,6 +1555,7 @@ INSTANTIATE_TEST_SUITE_P(
             PiecesCase{"IdsMetFromTheHighestDown", idsMetFromTheHighestDown, {}},
             PiecesCase{"LastLineWithoutItsEnd", lastLineWithoutItsEnd, {}},
             PiecesCase{"AHeaderOnlyAtTheFileStart", aHeaderOnlyAtTheFileStart, {"--header"}},
+            PiecesCase{"HeadersLeftIn", headersLeftIn, {"--names", "--delimiter", ","}},
             PiecesCase{"BadLineStartingALaterShare", badLineStartingALaterShare, {}},
             PiecesCase{"WindowsLineEndsAndAByteOrderMark", windowsLineEndsAndAByteOrderMark, {}},
             PiecesCase{"ACompressedFileAmongPlainOnes", aCompressedFileAmongPlainOnes, {}}),
