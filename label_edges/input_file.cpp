@@ -152,16 +152,21 @@ Outcome InputFile::sniff() {
 }
 
 Outcome InputFile::readPlain(char *into, std::size_t room, std::size_t &got) {
+  // The bytes looked at to tell the format come with those after them, so that the first
+  // text handed on is as long as any, not a few bytes alone.
+  std::size_t kept = 0;
   if (pendingAt < pending.size()) {
-    got = std::min(room, pending.size() - pendingAt);
-    std::memcpy(into, pending.data() + pendingAt, got);
-    pendingAt += got;
-    return std::nullopt;
+    kept = std::min(room, pending.size() - pendingAt);
+    std::memcpy(into, pending.data() + pendingAt, kept);
+    pendingAt += kept;
   }
-  got = 0;
-  if (rawEnd)
+  got = kept;
+  if (rawEnd || kept == room)
     return std::nullopt;
-  return readRaw(into, room, got);
+  std::size_t more = 0;
+  Outcome failure = readRaw(into + kept, room - kept, more);
+  got += more;
+  return failure;
 }
 
 // Several gzip members one after another, as concatenated files and parallel compressors

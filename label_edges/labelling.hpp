@@ -57,13 +57,13 @@ public:
       if (stop != nullptr && stop->load(std::memory_order_relaxed))
         return false;
       const std::uint64_t done = bytesBefore + input.bytesRead();
-      pieces.knowInputRead(readBeforeChunk, totalBytes); // this chunk's lines lie past it
-      readBeforeChunk = done;
-      if (done >= nextProgress) {
-        progress.reading(done, totalBytes, edgesRead());
-        nextProgress = done + kProgressEvery;
+      // Progress counts the input whose lines are read, those before this chunk.
+      if (readBeforeChunk >= nextProgress) {
+        progress.reading(readBeforeChunk, totalBytes, edgesRead());
+        nextProgress = readBeforeChunk + kProgressEvery;
       }
-      failure = readLines(begin, end);
+      failure = readLines(begin, end, Chunk{readBeforeChunk, done, totalBytes});
+      readBeforeChunk = done;
       return !failure;
     };
     if (Outcome unread = window.read(input, lines, source.begin == 0)) {
@@ -118,11 +118,25 @@ private:
   std::uint64_t textRead = 0, bytesBefore = 0, nextProgress = 0, readBeforeChunk = 0;
   bool failedLine = false;
 
-  // Reads the whole lines from `at` to `end`, labelling a piece whenever the edges are full.
-  Outcome readLines(const char *at, const char *end) {
+  // Where a text handed on was read from among the inputs' `total` bytes: from byte `start`
+  // to `end`, compressed or not.
+  struct Chunk {
+    std::uint64_t start, end, total;
+  };
+
+  // Reads the whole lines from `at` to `end`, read as `chunk`, labelling a piece whenever the
+  // edges are full.
+  Outcome readLines(const char *at, const char *end, const Chunk &chunk) {
+    const char *const begin = at;
     textRead += std::uint64_t(end - at);
     numbers.knowText(textRead);
     for (;;) {
+      // The input read so far: the chunk's bytes in the share its text read so far has of it.
+      __extension__ using Wide = unsigned __int128;
+      pieces.knowInputRead(chunk.start + static_cast<std::uint64_t>(Wide{chunk.end - chunk.start} *
+                                                                    std::uint64_t(at - begin) /
+                                                                    std::uint64_t(end - begin)),
+                           chunk.total);
       switch (reader.read(at, end)) {
       case EdgeReader<Numbers>::Stop::textEnd:
         return std::nullopt;

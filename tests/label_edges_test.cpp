@@ -1137,7 +1137,7 @@ TEST(LabelEdges, ProgressShowsOnATerminalForALargeInputOnly) {
   EXPECT_EQ(toFile.err, error + "\n");
   const std::string shown = onTerminal({file});
   const std::string clear = "\r\033[K";
-  EXPECT_EQ(shown.rfind(clear + "label_edges: reading, 1 of 64 MiB, 1 %, 0 edges" + clear, 0), 0u)
+  EXPECT_EQ(shown.rfind(clear + "label_edges: reading, 0 of 64 MiB, 0 %, 0 edges" + clear, 0), 0u)
       << shown.substr(0, 80);
   // The progress line is cleared before the error, which stands alone.
   const std::size_t cleared = shown.rfind(clear);
@@ -1627,6 +1627,44 @@ TEST(LabelEdges, ABudgetTooSmallForTheVerticesSaysWhatWouldDo) {
   const Ran wholeRun = runLabelEdges({"--memory", whole, file});
   EXPECT_EQ(wholeRun.status, 0) << wholeRun.err;
 }
+
+// Files of 40,000 lines that --memory 2M cannot hold, read through from the first byte: the
+// size named for the whole input finishes a rerun, and is of the file's order, not thousands
+// of times it, wherever the text handed on first ends.
+struct WholeInputCase {
+  const char *name;
+  std::string (*text)();
+};
+class WholeInputEstimate : public testing::TestWithParam<WholeInputCase> {};
+
+TEST_P(WholeInputEstimate, NamesASizeThatFinishesARerun) {
+  Scratch scratch;
+  const std::string file = scratch.write("edges", GetParam().text());
+  const Ran small = runLabelEdges({"--memory", "2M", file});
+  const std::string words = ", or some ";
+  const std::size_t at = small.err.find(words);
+  ASSERT_NE(at, std::string::npos) << small.err;
+  const std::string whole = small.err.substr(
+      at + words.size(), small.err.find(' ', at + words.size()) - at - words.size());
+  EXPECT_LE(std::stol(whole), 64) << small.err;
+  const Ran rerun = runLabelEdges({"--memory", whole, file});
+  EXPECT_EQ(rerun.status, 0) << rerun.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LabelEdges, WholeInputEstimate,
+    testing::Values(WholeInputCase{"APath", [] { return plainLines(40'000); }},
+                    WholeInputCase{"ScatteredIds",
+                                   [] {
+                                     std::mt19937_64 rng(11);
+                                     std::string text;
+                                     for (int i = 0; i < 40'000; ++i)
+                                       text += std::to_string(rng() >> 20) + " " +
+                                               std::to_string(rng() >> 20) + "\n";
+                                     return text;
+                                   }},
+                    WholeInputCase{"ACompressedPath", [] { return gzipped(plainLines(40'000)); }}),
+    [](const testing::TestParamInfo<WholeInputCase> &c) { return std::string(c.param.name); });
 
 // A union-find over the ids in the order they first appear, the reference the labels of a
 // large generated file are checked against.
