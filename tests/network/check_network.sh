@@ -44,7 +44,7 @@ export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 # noticed by the keepalives of Open MPI's own connections, as the manual page advises. Open
 # MPI never frees some of its own blocks, which LeakSanitizer would take for leaks.
 job() {
-  "$here/launch.sh" h1 mpirun --hostfile "$work/hostfile" -n 4 --bind-to none \
+  "$here/launch.sh" h1 mpirun --quiet --hostfile "$work/hostfile" -n 4 --bind-to none \
     --mca plm_rsh_agent "$here/launch.sh" --mca btl tcp,self \
     --mca oob_tcp_if_include 10.231.0.0/24 --mca btl_tcp_if_include 10.231.0.0/24 \
     --mca oob_tcp_keepalive_time 10 --mca oob_tcp_keepalive_intvl 5 \
@@ -74,14 +74,20 @@ same_as_one_process() {
   "$label_edges" --labels "$work/one.labels" --components "$work/one.components" "$@" \
     >"$work/one.out" 2>&1
   job --labels "$work/job.labels" --components "$work/job.components" "$@" >"$work/job.out" 2>&1
+  sed -i 's/^label_edges_mpi: /label_edges: /' "$work/job.out"
   local what
   for what in out labels components; do
+    [ ! -e "$work/one.$what" ] && [ ! -e "$work/job.$what" ] && continue
     cmp -s "$work/one.$what" "$work/job.$what" ||
       fail "$name: the job's $what differ from label_edges': $(cmp "$work/one.$what" "$work/job.$what" 2>&1 | head -1)"
   done
+  rm -f "$work"/one.* "$work"/job.*
 }
 same_as_one_process ids "$work/ids.txt"
 same_as_one_process names --names "$work/names1.txt" "$work/names2.txt.gz"
+# A bad line in the share of h3's rank: the one message, with its line in the whole file.
+awk 'NR == 130000 { print "7 x"; next } { print }' "$work/ids.txt" >"$work/bad.txt"
+same_as_one_process "a bad line" "$work/bad.txt"
 
 # A job long enough to be caught mid-run; its rank on h3 is stopped as soon as it starts, so
 # that the job cannot end before the fault.
