@@ -1015,20 +1015,24 @@ TEST_F(LabelsFile, AFolderOrUnwritableOutFailsBeforeTheInputIsRead) {
       runLabelEdges({"--labels", scratch.path("no/such/folder/labels.txt"), missing});
   EXPECT_EQ(noFolder.err,
             "label_edges: " + scratch.path("no/such/folder/") + ": No such file or directory\n");
-  if (geteuid() != 0) {
-    scratch.write("labels.txt", "old\n");
-    chmod(out.c_str(), 0444);
-    const Ran readOnly = runLabelEdges({"--labels", out, missing});
-    EXPECT_EQ(readOnly.err, "label_edges: " + out + ": Permission denied\n");
-    EXPECT_EQ(readFile(out), "old\n");
-    chmod(out.c_str(), 0644);
-    chmod(scratch.path("").c_str(), 0555);
-    const Ran lockedFolder = runLabelEdges({"--labels", out, missing});
-    chmod(scratch.path("").c_str(), 0755);
-    EXPECT_EQ(lockedFolder.err, "label_edges: " + scratch.path("") + ": Permission denied\n");
+  // A read-only OUT, and a folder one cannot write, as a user they are read-only to: as root,
+  // nobody, the folder being theirs and OUT root's.
+  std::vector<std::string> asUser = {LABEL_EDGES};
+  if (geteuid() == 0) {
+    asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", LABEL_EDGES};
+    ASSERT_EQ(chown(scratch.path("").c_str(), 65534, 65534), 0);
   }
-  const Names left = geteuid() != 0 ? Names{"edges.txt", "labels.txt"} : Names{"edges.txt"};
-  EXPECT_EQ(namesIn(scratch.path("")), left);
+  scratch.write("labels.txt", "old\n");
+  chmod(out.c_str(), 0444);
+  const Ran readOnly = runLabelEdges({"--labels", out, missing}, {}, asUser);
+  EXPECT_EQ(readOnly.err, "label_edges: " + out + ": Permission denied\n");
+  EXPECT_EQ(readFile(out), "old\n");
+  chmod(out.c_str(), 0666);
+  chmod(scratch.path("").c_str(), 0555);
+  const Ran lockedFolder = runLabelEdges({"--labels", out, missing}, {}, asUser);
+  chmod(scratch.path("").c_str(), 0755);
+  EXPECT_EQ(lockedFolder.err, "label_edges: " + scratch.path("") + ": Permission denied\n");
+  EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "labels.txt"}));
 }
 
 TEST_F(LabelsFile, FailedRunsLeaveOutAsItWasAndNoTemporary) {
