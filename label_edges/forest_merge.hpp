@@ -2,8 +2,8 @@
 // are the same on every host of a job, which runs one build.
 #pragma once
 
-#include "classes.hpp"
 #include "edge_reader.hpp"
+#include "labelling.hpp"
 #include "read_ahead.hpp"
 
 #include <array>
@@ -102,71 +102,46 @@ inline std::size_t treeMessages(std::size_t vertices) {
   return (vertices + kTreesAMessage - 1) / kTreesAMessage;
 }
 
-// Joins to `forest` another rank's forest, sent as its keys (keysOf) and then its trees
-// (treesOf) in messages of kTreesAMessage vertices, numbering its vertices with `numbers`. The
-// other forest's trees, as edges from each vertex to its root, join roots of this one's: as in
-// a piece, each end stands for its tree's root, so that the Graph has a vertex for each tree
-// the edges touch, and its components are the trees joined. The other forest's ranks come after
-// this one's, so a vertex already met here first occurred here.
+// Joins to a rank's labelling, still in pieces, another rank's forest, sent as its keys
+// (keysOf) and then its trees (treesOf) in messages of kTreesAMessage vertices. Its vertices
+// are numbered with the labelling's numbers, and the edge from each to its root is labelled
+// in the pieces as an edge read is. The other forest's ranks come after this one's, so a
+// vertex already met here first occurred here; where each vertex new here first occurred is
+// kept in `firstOccurrence`, by number, which the labelling notes this rank's own in.
 template <class Numbers> class ForestMerge {
 public:
-  ForestMerge(Numbers &vertexNumbers, Forest &joined)
-      : numbers(vertexNumbers), forest(joined), known(joined.root.size()) {}
+  ForestMerge(Labelling<Numbers> &into, std::vector<std::uint64_t> &firstOccurrence)
+      : labelling(into), numbers(into.vertexNumbers()), occurrences(firstOccurrence),
+        known(static_cast<std::size_t>(numbers.vertices())) {}
 
-  // Numbers here the other forest's vertices; false when that would pass INT32_MAX vertices.
-  bool numberKeys(const std::string &keys);
+  // Numbers here the other forest's vertices; fails, with no place, past INT32_MAX vertices or
+  // where they would pass the budget.
+  Outcome numberKeys(const std::string &keys);
   // How many messages of trees are to come.
   std::size_t messages() const { return treeMessages(local.size()); }
-  // Takes the next message of trees.
-  void joinTrees(const std::string &trees);
-  // Once every message is taken: joins the trees.
-  void finish();
+  // Takes the next message of trees; fails, with no place, past the budget.
+  Outcome joinTrees(const std::string &trees);
 
 private:
   // How many vertices on a merge reads ahead: enough for the cache misses of many to overlap.
   static constexpr std::size_t kVerticesAhead = 16;
 
+  Labelling<Numbers> &labelling;
   Numbers &numbers;
-  Forest &forest;
+  std::vector<std::uint64_t> &occurrences;
   const std::size_t known;         // vertices met here before this merge
   std::vector<std::int32_t> local; // the other forest's vertices' numbers here
   std::size_t taken = 0;           // its trees taken so far
-  // Each of the other forest's edges, between the vertices standing for this forest's roots.
-  std::vector<std::int32_t> vertexOfRoot, rootOfVertex, pairs;
 
   bool numberIdTable(const std::string &keys, std::size_t at, std::uint64_t tableSize);
   bool numberIdsByNumber(const std::string &keys, std::size_t at);
-  std::int32_t vertexOf(std::int32_t v) {
-    const std::int32_t root = forest.root[static_cast<std::size_t>(v)];
-    std::int32_t &vertex = vertexOfRoot[static_cast<std::size_t>(root)];
-    if (vertex < 0) {
-      vertex = static_cast<std::int32_t>(rootOfVertex.size());
-      rootOfVertex.push_back(root);
-    }
-    return vertex;
-  }
-  // Reads ahead, before the other forest's vertex i is taken, what vertices further on need.
-  [[gnu::always_inline]] void readAheadFrom(std::size_t i, const std::string &trees,
-                                            std::size_t at) const {
-    if (i + 2 * kVerticesAhead < local.size())
-      readAhead(&forest.root[static_cast<std::size_t>(local[i + 2 * kVerticesAhead])]);
-    if (const std::size_t ahead = i + kVerticesAhead; ahead < local.size()) {
-      const auto v = static_cast<std::size_t>(local[ahead]);
-      readAhead(&vertexOfRoot[static_cast<std::size_t>(forest.root[v])]);
-      const std::size_t theirs = at + kVerticesAhead * kTreeBytes + sizeof(std::uint64_t);
-      if (theirs + sizeof(std::int32_t) <= trees.size()) {
-        std::int32_t theirRoot = 0;
-        std::memcpy(&theirRoot, trees.data() + theirs, sizeof theirRoot);
-        readAhead(&local[static_cast<std::size_t>(theirRoot)]);
-      }
-    }
-  }
 };
 
-template <class Numbers> bool ForestMerge<Numbers>::numberKeys(const std::string &keys) {
+template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(const std::string &keys) {
   std::size_t at = 0;
   std::uint64_t count = 0;
   get(keys, at, count);
+  const Failure overflow{"", "more than " + std::to_string(INT32_MAX) + " vertices"};
   local.resize(static_cast<std::size_t>(count));
   if constexpr (EdgeReader<Numbers>::kNames) {
     for (std::int32_t &number : local) {
@@ -175,20 +150,18 @@ template <class Numbers> bool ForestMerge<Numbers>::numberKeys(const std::string
       number = numbers.numberOf(std::string_view(keys.data() + at, length));
       at += length;
       if (number < 0)
-        return false;
+        return overflow;
     }
   } else {
     std::uint64_t tableSize = 0;
     get(keys, at, tableSize);
     if (!(tableSize > 0 ? numberIdTable(keys, at, tableSize) : numberIdsByNumber(keys, at)))
-      return false;
+      return overflow;
   }
-  for (auto v = static_cast<std::int32_t>(forest.root.size()); v < numbers.vertices(); ++v) {
-    forest.root.push_back(v);
-    forest.firstOccurrence.push_back(UINT64_MAX);
-  }
-  vertexOfRoot.assign(forest.root.size(), -1);
-  return true;
+  occurrences.resize(static_cast<std::size_t>(numbers.vertices()), UINT64_MAX);
+  // The numbers grew within the room the labelling keeps for their growth; the keys and their
+  // numbers here are held while the trees come.
+  return labelling.roomFor(keys.size() + sizeof(std::int32_t) * std::uint64_t{local.capacity()});
 }
 
 // The sender's table by id, read in id order, as this rank's own table lies; the numbers are
@@ -233,42 +206,30 @@ bool ForestMerge<Numbers>::numberIdsByNumber(const std::string &keys, std::size_
   return true;
 }
 
-template <class Numbers> void ForestMerge<Numbers>::joinTrees(const std::string &trees) {
+template <class Numbers> Outcome ForestMerge<Numbers>::joinTrees(const std::string &trees) {
   const std::size_t last = std::min(local.size(), taken + kTreesAMessage);
   std::size_t at = 0;
-  for (std::size_t i = taken; i < last; ++i) {
-    readAheadFrom(i, trees, at);
+  for (std::size_t i = taken; i < last; ++i, at += kTreeBytes) {
+    if (const std::size_t ahead = at + kVerticesAhead * kTreeBytes + sizeof(std::uint64_t);
+        ahead + sizeof(std::int32_t) <= trees.size()) {
+      std::int32_t theirRoot = 0;
+      std::memcpy(&theirRoot, trees.data() + ahead, sizeof theirRoot);
+      readAhead(&local[static_cast<std::size_t>(theirRoot)]);
+    }
     const std::int32_t v = local[i];
     std::uint64_t occurrence = 0;
     std::int32_t theirRoot = 0;
-    get(trees, at, occurrence);
-    get(trees, at, theirRoot);
+    std::memcpy(&occurrence, trees.data() + at, sizeof occurrence);
+    std::memcpy(&theirRoot, trees.data() + at + sizeof occurrence, sizeof theirRoot);
     if (static_cast<std::size_t>(v) >= known)
-      forest.firstOccurrence[static_cast<std::size_t>(v)] = occurrence;
-    const std::int32_t from = vertexOf(v),
-                       to = vertexOf(local[static_cast<std::size_t>(theirRoot)]);
-    if (from != to)
-      pairs.insert(pairs.end(), {from, to});
+      occurrences[static_cast<std::size_t>(v)] = occurrence;
+    const std::int32_t root = local[static_cast<std::size_t>(theirRoot)];
+    if (root != v)
+      if (Outcome failure = labelling.addEdge(v, root))
+        return failure;
   }
   taken = last;
-}
-
-template <class Numbers> void ForestMerge<Numbers>::finish() {
-  std::vector<std::int32_t> joinedRoot(rootOfVertex.size());
-  {
-    Graph joined(static_cast<std::int32_t>(rootOfVertex.size()), std::move(pairs));
-    const ConnectedComponent cc(&joined, false);
-    const std::vector<std::int32_t> first =
-        rootsOf(cc.getComponentCount(), static_cast<std::int32_t>(rootOfVertex.size()),
-                [&cc](std::int32_t v) { return cc.getComponentId(v, false); });
-    for (std::size_t vertex = 0; vertex < rootOfVertex.size(); ++vertex)
-      joinedRoot[vertex] = rootOfVertex[static_cast<std::size_t>(first[vertex])];
-  }
-  for (std::int32_t &root : forest.root) {
-    const std::int32_t vertex = vertexOfRoot[static_cast<std::size_t>(root)];
-    if (vertex >= 0)
-      root = joinedRoot[static_cast<std::size_t>(vertex)];
-  }
+  return std::nullopt;
 }
 
 } // namespace label_edges

@@ -80,6 +80,7 @@ template <class Numbers> struct ShareLabelling {
     std::string shownFile, first, second;
   };
   std::vector<FirstNames> firstNames;
+  std::string lastInput; // as messages show it
 
   // Reads and labels this rank's shares of the inputs; stops, with nothing labelled, once
   // `stop` is set. Calls nothing of MPI's.
@@ -109,20 +110,31 @@ template <class Numbers> struct ShareLabelling {
       }
       if (stop)
         return; // what was read is dropped
-      if (!failure)
-        failure =
-            labelling->finish(options.inputs.empty() ? "" : shownInputName(options.inputs.back()));
+      lastInput = options.inputs.empty() ? "" : shownInputName(options.inputs.back());
       if (!failure) {
-        const PieceLabelling<Numbers> &components = labelling->components();
-        edgeCount = components.edgeCount();
-        forest.root = rootsOf(components.componentCount(), labelling->vertexNumbers().vertices(),
-                              [&components](std::int32_t v) { return components.componentOf(v); });
-        labelling->keepOnlyTheNumbers(); // the forest holds the labelling from here on
+        edgeCount = labelling->edgesRead();
+        failure = labelling->labelWhatIsRead(lastInput);
       }
     } catch (const std::bad_alloc &) {
       failure = onRank(job, "not enough memory");
     }
     linesRead.resize(shares.size(), 0);
+  }
+
+  // Once every forest this rank merges is merged: finishes the labelling, which the forest
+  // holds from then on; fails, named `where` or the last input, past the budget.
+  Outcome finishForest(const Job &job, const std::string &where = "") {
+    try {
+      if (Outcome unfinished = labelling->finish(where.empty() ? lastInput : where))
+        return unfinished;
+      const PieceLabelling<Numbers> &components = labelling->components();
+      forest.root = rootsOf(components.componentCount(), labelling->vertexNumbers().vertices(),
+                            [&components](std::int32_t v) { return components.componentOf(v); });
+      labelling->keepOnlyTheNumbers();
+    } catch (const std::bad_alloc &) {
+      return onRank(job, "not enough memory");
+    }
+    return std::nullopt;
   }
 
 private:
@@ -153,43 +165,57 @@ void sendForest(const Job &job, const Numbers &numbers, const Forest &forest, in
     job.sendBytes(treesOf(forest, first, std::min(forest.root.size(), first + kTreesAMessage)), to);
 }
 
-// Joins the forest rank `sender` sends (sendForest) to `forest`, numbering its vertices with
-// `numbers`. The sender waits to hear whether its keys were numbered before it sends its trees.
+// Joins the forest rank `sender` sends (sendForest) to `labelling`, keeping where its vertices
+// first occur in `firstOccurrence` (ForestMerge). The sender waits to hear whether its keys
+// were numbered before it sends its trees, which are all taken, even once one fails here, for
+// the sender not to wait on them.
 template <class Numbers>
-Outcome mergeForest(const Job &job, int sender, Numbers &numbers, Forest &forest) {
-  ForestMerge<Numbers> merge(numbers, forest);
+Outcome mergeForest(const Job &job, int sender, Labelling<Numbers> &labelling,
+                    std::vector<std::uint64_t> &firstOccurrence) {
+  ForestMerge<Numbers> merge(labelling, firstOccurrence);
+  Outcome failure;
   try {
-    if (!merge.numberKeys(job.receiveBytes(sender))) {
-      job.sendAnswer(false, sender);
-      return onRank(job, "more than " + std::to_string(INT32_MAX) + " vertices");
-    }
+    failure = merge.numberKeys(job.receiveBytes(sender));
   } catch (const std::bad_alloc &) {
     job.sendAnswer(false, sender);
     throw;
   }
-  job.sendAnswer(true, sender);
-  for (std::size_t message = 0; message < merge.messages(); ++message)
-    merge.joinTrees(job.receiveBytes(sender));
-  merge.finish();
-  return std::nullopt;
+  job.sendAnswer(!failure, sender);
+  const bool keysNumbered = !failure;
+  for (std::size_t message = 0; keysNumbered && message < merge.messages(); ++message) {
+    try {
+      const std::string trees = job.receiveBytes(sender);
+      if (!failure)
+        failure = merge.joinTrees(trees);
+    } catch (const std::bad_alloc &) {
+      failure = Failure{"", "not enough memory"};
+    }
+  }
+  if (failure)
+    failure->where = "rank " + std::to_string(job.rank);
+  return failure;
 }
 
-// Merges in rounds: in each, every rank at an odd multiple of the step sends its forest to the
-// rank a step below, which joins it to its own; false when a rank failed. Within a budget, what
-// the pieces and each round freed goes back to the system first, for the next round's room not
-// to come on top.
+// Merges in rounds: in each, every rank at an odd multiple of the step finishes its labelling
+// and sends its forest to the rank a step below, which joins it to its own; false when a rank
+// failed. Within a budget, what each round freed goes back to the system first, for the next
+// round's room not to come on top.
 template <class Numbers>
-bool mergeInRounds(const Job &job, const Options &options, Numbers &numbers, Forest &forest) {
+bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Numbers> &work) {
   for (int step = 1; step < job.ranks; step *= 2) {
     if (options.memory)
       handBackFreeMemory();
+    const bool sends = job.rank % (2 * step) == step,
+               receives = job.rank % (2 * step) == 0 && job.rank + step < job.ranks;
+    if (job.anyFailed(sends ? work.finishForest(job) : std::nullopt))
+      return false;
     Outcome failure;
     try {
-      if (job.rank % (2 * step) == step) {
-        sendForest(job, numbers, forest, job.rank - step);
-        forest = Forest();
-      } else if (job.rank % (2 * step) == 0 && job.rank + step < job.ranks) {
-        failure = mergeForest(job, job.rank + step, numbers, forest);
+      if (sends) {
+        sendForest(job, work.labelling->vertexNumbers(), work.forest, job.rank - step);
+        work.forest = Forest();
+      } else if (receives) {
+        failure = mergeForest(job, job.rank + step, *work.labelling, work.forest.firstOccurrence);
       }
     } catch (const std::bad_alloc &) {
       failure = onRank(job, "not enough memory");
@@ -304,20 +330,17 @@ Outcome writeOnRankZero(Numbers &numbers, const Forest &forest, std::int64_t edg
 }
 
 // On rank 0, once every forest is merged there: numbers the vertices of the file `path`, one
-// a line, with `labelling`'s, and gives those new to `forest` a tree of their own, met after
-// every vertex of the edges.
+// a line, with the labelling's, each new one met after every vertex of the edges.
 template <class Numbers>
-Outcome addVertices(const Job &job, Labelling<Numbers> &labelling, const std::string &path,
-                    Forest &forest) {
+Outcome addVertices(const Job &job, ShareLabelling<Numbers> &work, const std::string &path) {
   try {
     Progress quiet(Progress::Shown::never, false);
-    if (Outcome failure = labelling.read(Source{path}, quiet, 0, nullptr, true))
+    if (Outcome failure = work.labelling->read(Source{path}, quiet, 0, nullptr, true))
       return failure;
-    for (auto v = static_cast<std::int32_t>(forest.root.size());
-         v < labelling.vertexNumbers().vertices(); ++v) {
-      forest.root.push_back(v);
-      forest.firstOccurrence.push_back(occurrenceOnRank(job.ranks, std::uint64_t(v)));
-    }
+    std::vector<std::uint64_t> &firstOccurrence = work.forest.firstOccurrence;
+    for (auto v = static_cast<std::int32_t>(firstOccurrence.size());
+         v < work.labelling->vertexNumbers().vertices(); ++v)
+      firstOccurrence.push_back(occurrenceOnRank(job.ranks, std::uint64_t(v)));
   } catch (const std::bad_alloc &) {
     return outOfMemory(shownInputName(path));
   }
@@ -417,22 +440,24 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
   if (!start.run(options, argc, argv))
     return 1;
   const Job &job = start.job;
-  Numbers &numbers = start.work->labelling->vertexNumbers();
-  Forest &forest = start.work->forest;
-  if (!mergeInRounds(job, options, numbers, forest))
+  ShareLabelling<Numbers> &work = *start.work;
+  Numbers &numbers = work.labelling->vertexNumbers();
+  if (!mergeInRounds(job, options, work))
     return 1;
   std::int64_t edgesInAll = 0;
-  MPI_Reduce(&start.work->edgeCount, &edgesInAll, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
+  MPI_Reduce(&work.edgeCount, &edgesInAll, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
   std::vector<typename EdgeReader<Numbers>::FirstLine> firstLines;
   if (options.syntax.names && !options.syntax.header)
-    firstLines = firstLinesOnRankZero(job, start.allShares, *start.work, numbers);
+    firstLines = firstLinesOnRankZero(job, start.allShares, work, numbers);
   int status = 0;
   if (job.rank == 0) {
     Outcome failure;
     if (options.vertices)
-      failure = addVertices(job, *start.work->labelling, *options.vertices, forest);
+      failure = addVertices(job, work, *options.vertices);
     if (!failure)
-      failure = writeOnRankZero(numbers, forest, edgesInAll, start.outputs, firstLines);
+      failure = work.finishForest(job, options.vertices ? shownInputName(*options.vertices) : "");
+    if (!failure)
+      failure = writeOnRankZero(numbers, work.forest, edgesInAll, start.outputs, firstLines);
     if (failure) {
       report(*failure);
       status = 1;

@@ -87,9 +87,27 @@ public:
   // The line reached in the last source read: the one it failed at, or past the last one.
   std::int64_t lineReached() const { return reader.lineReached(); }
 
+  // Adds the edge between `a` and `b`, vertices numbered already, as a line would; fails, with
+  // no place, past the budget.
+  Outcome addEdge(std::int32_t a, std::int32_t b) {
+    edges.pairs.push_back(a);
+    edges.pairs.push_back(b);
+    return edges.full() ? pieces.makeRoom() : std::nullopt;
+  }
+  // Fails, with no place, where `bytes` more held besides the labelling would pass the budget.
+  Outcome roomFor(std::uint64_t bytes) const { return pieces.roomFor(bytes); }
+
   // Labels what is left once every source is read; fails, named `where`, past the budget.
   Outcome finish(const std::string &where) {
     Outcome failure = pieces.finish();
+    if (failure)
+      failure->where = where;
+    return failure;
+  }
+  // Labels the edges read so far, before others are added; fails, named `where`, past the
+  // budget.
+  Outcome labelWhatIsRead(const std::string &where) {
+    Outcome failure = pieces.labelWhatIsRead();
     if (failure)
       failure->where = where;
     return failure;

@@ -49,6 +49,8 @@ struct PieceSizes {
   // small fixed overhead allowed past it.
   static constexpr std::int64_t kLookEvery = 1 << 12;
   static constexpr std::int64_t kLeastPiece = kLookEvery;
+  // What a vertex's link in the forest takes.
+  static constexpr std::uint64_t kBytesALink = 4;
 
   // Fails for a budget too small to label anything, the numbers and forest of a few vertices
   // and a piece of kLeastPiece edges, known before any input is read.
@@ -100,6 +102,26 @@ public:
     if (edges.pairs.capacity() < 2 * static_cast<std::size_t>(room))
       edges.pairs.reserve(2 * static_cast<std::size_t>(room));
     edges.limit = edges.count() + std::min<std::int64_t>(kLookEvery, room - edges.count());
+    return std::nullopt;
+  }
+
+  // Fails as makeRoom() would with `bytes` more held besides, as while vertices are numbered
+  // outside the reading.
+  Outcome roomFor(std::uint64_t bytes) const {
+    const std::uint64_t uncovered = std::uint64_t(numbers.vertices()) - links.size();
+    const std::uint64_t kept = keptBytes() + bytes + kBytesALink * uncovered;
+    if (kept + kLeastPiece * kBytesAPieceEdge > budget)
+      return tooSmall(kept);
+    return std::nullopt;
+  }
+
+  // Labels the edges read so far, so that every vertex they bring has its first occurrence
+  // noted; fails as makeRoom() does.
+  Outcome labelWhatIsRead() {
+    knowInputRead(0, 0); // what comes next is not more of the input
+    if (Outcome failure = makeRoom())
+      return failure;
+    labelPiece(kPieceForCaches);
     return std::nullopt;
   }
 
@@ -179,7 +201,9 @@ private:
 
   // What is kept between pieces, and room for the next growth of one of its parts.
   std::uint64_t keptBytes() const {
-    const std::uint64_t forest = 4 * std::uint64_t{links.capacity()};
+    std::uint64_t forest = kBytesALink * std::uint64_t{links.capacity()};
+    if (firstOccurrences != nullptr)
+      forest += sizeof(std::uint64_t) * std::uint64_t{firstOccurrences->capacity()};
     return numbers.bytes() + forest + std::max(numbers.growthBytes(), forest);
   }
 

@@ -1566,9 +1566,9 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(Way{"InHundredsOfPieces", 0, "2M"}, Way{"InAFewPieces", 0, "16M"},
                         Way{"InOnePiece", 0, "1G"}, Way{"OnOneRank", 1, nullptr},
                         Way{"OnTwoRanks", 2, nullptr}, Way{"OnThreeRanks", 3, nullptr},
-                        Way{"OnFourRanks", 4, nullptr}, Way{"OnThreeRanksInPieces", 3, "2M"},
+                        Way{"OnFourRanks", 4, nullptr}, Way{"OnThreeRanksInPieces", 3, "3M"},
                         Way{"AloneWithoutALauncher", kAlone, nullptr},
-                        Way{"AloneToldAnotherPlace", kAloneToldElsewhere, "2M"})),
+                        Way{"AloneToldAnotherPlace", kAloneToldElsewhere, "3M"})),
     [](const testing::TestParamInfo<Pieces::ParamType> &c) {
       return std::string(std::get<0>(c.param).name) + "_" + std::get<1>(c.param).name;
     });
