@@ -16,18 +16,12 @@
 
 namespace label_edges {
 
-// What a rank knows of the components: for each of its vertices, by number, where it first
-// occurs (occurrenceOnRank) and the vertex standing for its component.
+// What a rank knows of the components: for each of its vertices, by number, the vertex
+// standing for its component. Every rank numbers its vertices in the order they first occur
+// in the inputs it has read and merged, which come one after another.
 struct Forest {
-  std::vector<std::uint64_t> firstOccurrence;
   std::vector<std::int32_t> root;
 };
-
-// Where an end read by rank `rank` occurs in the whole job: the rank first, then the end's
-// place among those the rank read, so that ends read by a lower rank, or earlier, come first.
-inline std::uint64_t occurrenceOnRank(int rank, std::uint64_t place) {
-  return std::uint64_t(rank) << 44 | place;
-}
 
 // Each vertex's root: the lowest-numbered vertex of its component, of `components`, where
 // componentOf(v) is the component of each of `vertices` vertices.
@@ -44,10 +38,6 @@ std::vector<std::int32_t> rootsOf(std::int32_t components, std::int32_t vertices
   }
   return root;
 }
-
-// The components of the whole job once every forest is merged into `forest`: by root, its
-// component, numbered in the order the components first occur; -1 for a vertex not a root.
-std::vector<std::int32_t> componentsOfRoots(const Forest &forest, std::int32_t &components);
 
 // Appends `value`'s bytes to `bytes`.
 template <class Value> void put(std::string &bytes, const Value &value) {
@@ -90,12 +80,13 @@ template <class Numbers> std::string keysOf(const Numbers &numbers) {
 
 // The trees of this many vertices go in one message: a few MiB, which a budget allows for.
 constexpr std::size_t kTreesAMessage = std::size_t{1} << 18;
-// What a vertex's tree takes in a message: where it first occurs, then its root.
-constexpr std::size_t kTreeBytes = sizeof(std::uint64_t) + sizeof(std::int32_t);
+// What a vertex's tree takes in a message: its root.
+constexpr std::size_t kTreeBytes = sizeof(std::int32_t);
 
-// The trees of the forest's vertices `first` up to `last` as bytes: for each by number, where
-// it first occurs and its root.
-std::string treesOf(const Forest &forest, std::size_t first, std::size_t last);
+// The trees of the forest's vertices `first` up to `last` as bytes: the root of each, by number.
+inline std::string treesOf(const Forest &forest, std::size_t first, std::size_t last) {
+  return {reinterpret_cast<const char *>(forest.root.data() + first), (last - first) * kTreeBytes};
+}
 
 // How many messages of trees a forest of `vertices` vertices goes in.
 inline std::size_t treeMessages(std::size_t vertices) {
@@ -105,14 +96,12 @@ inline std::size_t treeMessages(std::size_t vertices) {
 // Joins to a rank's labelling, still in pieces, another rank's forest, sent as its keys
 // (keysOf) and then its trees (treesOf) in messages of kTreesAMessage vertices. Its vertices
 // are numbered with the labelling's numbers, and the edge from each to its root is labelled
-// in the pieces as an edge read is. The other forest's ranks come after this one's, so a
-// vertex already met here first occurred here; where each vertex new here first occurred is
-// kept in `firstOccurrence`, by number, which the labelling notes this rank's own in.
+// in the pieces as an edge read is. The other forest's inputs come after this one's: its
+// vertices new here are numbered in its order, after those met here, so that the numbers stay
+// in the order vertices first occur.
 template <class Numbers> class ForestMerge {
 public:
-  ForestMerge(Labelling<Numbers> &into, std::vector<std::uint64_t> &firstOccurrence)
-      : labelling(into), numbers(into.vertexNumbers()), occurrences(firstOccurrence),
-        known(static_cast<std::size_t>(numbers.vertices())) {}
+  explicit ForestMerge(Labelling<Numbers> &into) : labelling(into), numbers(into.vertexNumbers()) {}
 
   // Numbers here the other forest's vertices; fails, with no place, past INT32_MAX vertices or
   // where they would pass the budget.
@@ -128,19 +117,26 @@ private:
 
   Labelling<Numbers> &labelling;
   Numbers &numbers;
-  std::vector<std::uint64_t> &occurrences;
-  const std::size_t known;         // vertices met here before this merge
   std::vector<std::int32_t> local; // the other forest's vertices' numbers here
   std::size_t taken = 0;           // its trees taken so far
 
   bool numberIdTable(const std::string &keys, std::size_t at, std::uint64_t tableSize);
-  bool numberIdsByNumber(const std::string &keys, std::size_t at);
+  bool numberIds(const char *ids);
 };
 
 template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(const std::string &keys) {
   std::size_t at = 0;
   std::uint64_t count = 0;
   get(keys, at, count);
+  // The keys are held while the vertices are numbered, with their numbers here and, for a
+  // table by id, their ids by number.
+  std::uint64_t tableSize = 0;
+  if constexpr (!EdgeReader<Numbers>::kNames)
+    std::memcpy(&tableSize, keys.data() + at, sizeof tableSize);
+  const std::uint64_t scratch =
+      (sizeof(std::int32_t) + (tableSize > 0 ? sizeof(std::uint64_t) : 0)) * count;
+  if (Outcome failure = labelling.roomFor(keys.size() + scratch))
+    return failure;
   const Failure overflow{"", "more than " + std::to_string(INT32_MAX) + " vertices"};
   local.resize(static_cast<std::size_t>(count));
   if constexpr (EdgeReader<Numbers>::kNames) {
@@ -153,52 +149,42 @@ template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(const std::str
         return overflow;
     }
   } else {
-    std::uint64_t tableSize = 0;
-    get(keys, at, tableSize);
-    if (!(tableSize > 0 ? numberIdTable(keys, at, tableSize) : numberIdsByNumber(keys, at)))
+    at += sizeof tableSize;
+    const bool numbered =
+        tableSize > 0 ? numberIdTable(keys, at, tableSize) : numberIds(keys.data() + at);
+    if (!numbered)
       return overflow;
   }
-  occurrences.resize(static_cast<std::size_t>(numbers.vertices()), UINT64_MAX);
   // The numbers grew within the room the labelling keeps for their growth; the keys and their
   // numbers here are held while the trees come.
   return labelling.roomFor(keys.size() + sizeof(std::int32_t) * std::uint64_t{local.capacity()});
 }
 
-// The sender's table by id, read in id order, as this rank's own table lies; the numbers are
-// written where the sender's numbers scatter them, read ahead.
+// The sender's table by id gives each of its numbers its id, which are then numbered in the
+// sender's order.
 template <class Numbers>
 bool ForestMerge<Numbers>::numberIdTable(const std::string &keys, std::size_t at,
                                          std::uint64_t tableSize) {
+  std::vector<std::uint64_t> ids(local.size());
   for (std::uint64_t id = 0; id < tableSize; ++id) {
-    if (id + kVerticesAhead < tableSize) {
-      std::int32_t ahead = 0;
-      std::memcpy(&ahead, keys.data() + at + kVerticesAhead * sizeof ahead, sizeof ahead);
-      if (ahead >= 0)
-        readAheadToWrite(&local[static_cast<std::size_t>(ahead)]);
-    }
     std::int32_t theirs = 0;
     get(keys, at, theirs);
-    if (theirs < 0)
-      continue;
-    const std::int32_t ours = numbers.numberOf(id);
-    if (ours < 0)
-      return false;
-    local[static_cast<std::size_t>(theirs)] = ours;
+    if (theirs >= 0)
+      ids[static_cast<std::size_t>(theirs)] = id;
   }
-  return true;
+  return numberIds(reinterpret_cast<const char *>(ids.data()));
 }
 
-// A batch of ids at a time, where their numbers lie read ahead first.
-template <class Numbers>
-bool ForestMerge<Numbers>::numberIdsByNumber(const std::string &keys, std::size_t at) {
-  std::array<std::uint64_t, kMostReadAhead> ids{};
-  for (std::size_t first = 0; first < local.size(); first += ids.size()) {
-    const std::size_t batch = std::min(ids.size(), local.size() - first);
-    std::memcpy(ids.data(), keys.data() + at, batch * sizeof ids[0]);
-    at += batch * sizeof ids[0];
-    numbers.readAhead(ids.data(), batch);
-    for (std::size_t k = 0; k < batch; ++k) {
-      local[first + k] = numbers.numberOf(ids[k]);
+// Numbers the ids at `ids`, one for each of the sender's vertices by number, a batch at a
+// time, where their numbers lie read ahead first.
+template <class Numbers> bool ForestMerge<Numbers>::numberIds(const char *ids) {
+  std::array<std::uint64_t, kMostReadAhead> batch{};
+  for (std::size_t first = 0; first < local.size(); first += batch.size()) {
+    const std::size_t size = std::min(batch.size(), local.size() - first);
+    std::memcpy(batch.data(), ids + first * sizeof batch[0], size * sizeof batch[0]);
+    numbers.readAhead(batch.data(), size);
+    for (std::size_t k = 0; k < size; ++k) {
+      local[first + k] = numbers.numberOf(batch[k]);
       if (local[first + k] < 0)
         return false;
     }
@@ -208,22 +194,15 @@ bool ForestMerge<Numbers>::numberIdsByNumber(const std::string &keys, std::size_
 
 template <class Numbers> Outcome ForestMerge<Numbers>::joinTrees(const std::string &trees) {
   const std::size_t last = std::min(local.size(), taken + kTreesAMessage);
-  std::size_t at = 0;
-  for (std::size_t i = taken; i < last; ++i, at += kTreeBytes) {
-    if (const std::size_t ahead = at + kVerticesAhead * kTreeBytes + sizeof(std::uint64_t);
-        ahead + sizeof(std::int32_t) <= trees.size()) {
-      std::int32_t theirRoot = 0;
-      std::memcpy(&theirRoot, trees.data() + ahead, sizeof theirRoot);
-      readAhead(&local[static_cast<std::size_t>(theirRoot)]);
-    }
-    const std::int32_t v = local[i];
-    std::uint64_t occurrence = 0;
-    std::int32_t theirRoot = 0;
-    std::memcpy(&occurrence, trees.data() + at, sizeof occurrence);
-    std::memcpy(&theirRoot, trees.data() + at + sizeof occurrence, sizeof theirRoot);
-    if (static_cast<std::size_t>(v) >= known)
-      occurrences[static_cast<std::size_t>(v)] = occurrence;
-    const std::int32_t root = local[static_cast<std::size_t>(theirRoot)];
+  const auto rootAt = [&trees](std::size_t k) {
+    std::int32_t root = 0;
+    std::memcpy(&root, trees.data() + k * kTreeBytes, sizeof root);
+    return static_cast<std::size_t>(root);
+  };
+  for (std::size_t i = taken, k = 0; i < last; ++i, ++k) {
+    if (i + kVerticesAhead < last)
+      readAhead(&local[rootAt(k + kVerticesAhead)]);
+    const std::int32_t v = local[i], root = local[rootAt(k)];
     if (root != v)
       if (Outcome failure = labelling.addEdge(v, root))
         return failure;

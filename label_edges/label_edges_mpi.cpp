@@ -67,7 +67,6 @@ std::int64_t trueLine(const std::vector<std::uint64_t> &all, const std::vector<S
 // what went wrong, with where a bad line lies.
 template <class Numbers> struct ShareLabelling {
   std::optional<Labelling<Numbers>> labelling;
-  Forest forest;
   std::int64_t edgeCount = 0;
   std::vector<Share> shares;
   std::vector<std::int64_t> linesRead; // by share
@@ -93,7 +92,6 @@ template <class Numbers> struct ShareLabelling {
       for (const Share &share : shares)
         shareBytes += share.source.end - share.source.begin;
       labelling.emplace(options.syntax, options.memory, shareBytes);
-      labelling->noteFirstOccurrences(forest.firstOccurrence, occurrenceOnRank(job.rank, 0));
       // Rank 0 shows how far its own reading has come, where asked.
       Progress progress(options.progress && job.rank == 0 ? Progress::Shown::always
                                                           : Progress::Shown::never,
@@ -121,20 +119,22 @@ template <class Numbers> struct ShareLabelling {
     linesRead.resize(shares.size(), 0);
   }
 
-  // Once every forest this rank merges is merged: finishes the labelling, which the forest
-  // holds from then on; fails, named `where` or the last input, past the budget.
-  Outcome finishForest(const Job &job, const std::string &where = "") {
+  // Once every forest this rank merges is merged: finishes the labelling; fails, named
+  // `where` or the last input, past the budget.
+  Outcome finish(const Job &job, const std::string &where = "") {
     try {
-      if (Outcome unfinished = labelling->finish(where.empty() ? lastInput : where))
-        return unfinished;
-      const PieceLabelling<Numbers> &components = labelling->components();
-      forest.root = rootsOf(components.componentCount(), labelling->vertexNumbers().vertices(),
-                            [&components](std::int32_t v) { return components.componentOf(v); });
-      labelling->keepOnlyTheNumbers();
+      return labelling->finish(where.empty() ? lastInput : where);
     } catch (const std::bad_alloc &) {
       return onRank(job, "not enough memory");
     }
-    return std::nullopt;
+  }
+  // Once finished: the forest to send, which holds the labelling from then on.
+  Forest forestToSend() {
+    const PieceLabelling<Numbers> &components = labelling->components();
+    Forest forest{rootsOf(components.componentCount(), labelling->vertexNumbers().vertices(),
+                          [&components](std::int32_t v) { return components.componentOf(v); })};
+    labelling->keepOnlyTheNumbers();
+    return forest;
   }
 
 private:
@@ -165,14 +165,12 @@ void sendForest(const Job &job, const Numbers &numbers, const Forest &forest, in
     job.sendBytes(treesOf(forest, first, std::min(forest.root.size(), first + kTreesAMessage)), to);
 }
 
-// Joins the forest rank `sender` sends (sendForest) to `labelling`, keeping where its vertices
-// first occur in `firstOccurrence` (ForestMerge). The sender waits to hear whether its keys
-// were numbered before it sends its trees, which are all taken, even once one fails here, for
-// the sender not to wait on them.
+// Joins the forest rank `sender` sends (sendForest) to `labelling` (ForestMerge). The sender
+// waits to hear whether its keys were numbered before it sends its trees, which are all taken,
+// even once one fails here, for the sender not to wait on them.
 template <class Numbers>
-Outcome mergeForest(const Job &job, int sender, Labelling<Numbers> &labelling,
-                    std::vector<std::uint64_t> &firstOccurrence) {
-  ForestMerge<Numbers> merge(labelling, firstOccurrence);
+Outcome mergeForest(const Job &job, int sender, Labelling<Numbers> &labelling) {
+  ForestMerge<Numbers> merge(labelling);
   Outcome failure;
   try {
     failure = merge.numberKeys(job.receiveBytes(sender));
@@ -207,16 +205,14 @@ bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Number
       handBackFreeMemory();
     const bool sends = job.rank % (2 * step) == step,
                receives = job.rank % (2 * step) == 0 && job.rank + step < job.ranks;
-    if (job.anyFailed(sends ? work.finishForest(job) : std::nullopt))
+    if (job.anyFailed(sends ? work.finish(job) : std::nullopt))
       return false;
     Outcome failure;
     try {
-      if (sends) {
-        sendForest(job, work.labelling->vertexNumbers(), work.forest, job.rank - step);
-        work.forest = Forest();
-      } else if (receives) {
-        failure = mergeForest(job, job.rank + step, *work.labelling, work.forest.firstOccurrence);
-      }
+      if (sends)
+        sendForest(job, work.labelling->vertexNumbers(), work.forestToSend(), job.rank - step);
+      else if (receives)
+        failure = mergeForest(job, job.rank + step, *work.labelling);
     } catch (const std::bad_alloc &) {
       failure = onRank(job, "not enough memory");
     }
@@ -299,28 +295,22 @@ firstLinesOnRankZero(const Job &job, const std::vector<std::uint64_t> &allShares
   return lines;
 }
 
-// On rank 0, once every forest is merged there: numbers the components in the order their
-// first vertices occur, writes the results, and hints at the headers `firstLines` may be.
+// On rank 0, once every forest is merged there and the labelling finished: writes the results
+// and hints at the headers `firstLines` may be.
 template <class Numbers>
-Outcome writeOnRankZero(Numbers &numbers, const Forest &forest, std::int64_t edges,
-                        Outputs &outputs,
+Outcome writeOnRankZero(Labelling<Numbers> &labelling, std::int64_t edges, Outputs &outputs,
                         const std::vector<typename EdgeReader<Numbers>::FirstLine> &firstLines) {
   try {
+    const PieceLabelling<Numbers> &components = labelling.components();
+    const auto componentOf = [&components](std::int32_t v) { return components.componentOf(v); };
     Results results;
-    const std::vector<std::int32_t> componentOfRoot = componentsOfRoots(forest, results.components);
-    const auto componentOf = [&](std::int32_t v) {
-      return componentOfRoot[static_cast<std::size_t>(forest.root[static_cast<std::size_t>(v)])];
-    };
-    results.vertices = numbers.vertices();
+    results.vertices = labelling.vertexNumbers().vertices();
     results.edges = edges;
-    results.largest = largestSizes(results.components, results.vertices, componentOf);
+    results.components = components.componentCount();
+    results.largest = components.largest();
     Progress quiet(Progress::Shown::never, false);
-    // A later rank's vertices are numbered here in the order its keys come, not always the
-    // order they were met.
     if (Outcome failure =
-            writeResults(numbers, outputs, quiet, results, componentOf, [&forest](std::int32_t v) {
-              return forest.firstOccurrence[static_cast<std::size_t>(v)];
-            }))
+            writeResults(labelling.vertexNumbers(), outputs, quiet, results, componentOf))
       return failure;
     hintAtHeaders(firstLines, results.components, results.vertices, componentOf);
     return std::nullopt;
@@ -332,19 +322,13 @@ Outcome writeOnRankZero(Numbers &numbers, const Forest &forest, std::int64_t edg
 // On rank 0, once every forest is merged there: numbers the vertices of the file `path`, one
 // a line, with the labelling's, each new one met after every vertex of the edges.
 template <class Numbers>
-Outcome addVertices(const Job &job, ShareLabelling<Numbers> &work, const std::string &path) {
+Outcome addVertices(Labelling<Numbers> &labelling, const std::string &path) {
   try {
     Progress quiet(Progress::Shown::never, false);
-    if (Outcome failure = work.labelling->read(Source{path}, quiet, 0, nullptr, true))
-      return failure;
-    std::vector<std::uint64_t> &firstOccurrence = work.forest.firstOccurrence;
-    for (auto v = static_cast<std::int32_t>(firstOccurrence.size());
-         v < work.labelling->vertexNumbers().vertices(); ++v)
-      firstOccurrence.push_back(occurrenceOnRank(job.ranks, std::uint64_t(v)));
+    return labelling.read(Source{path}, quiet, 0, nullptr, true);
   } catch (const std::bad_alloc &) {
     return outOfMemory(shownInputName(path));
   }
-  return std::nullopt;
 }
 
 // A thread that runs work(stop) while the main thread starts MPI, told to stop through the
@@ -453,11 +437,11 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
   if (job.rank == 0) {
     Outcome failure;
     if (options.vertices)
-      failure = addVertices(job, work, *options.vertices);
+      failure = addVertices(*work.labelling, *options.vertices);
     if (!failure)
-      failure = work.finishForest(job, options.vertices ? shownInputName(*options.vertices) : "");
+      failure = work.finish(job, options.vertices ? shownInputName(*options.vertices) : "");
     if (!failure)
-      failure = writeOnRankZero(numbers, work.forest, edgesInAll, start.outputs, firstLines);
+      failure = writeOnRankZero(*work.labelling, edgesInAll, start.outputs, firstLines);
     if (failure) {
       report(*failure);
       status = 1;

@@ -112,11 +112,6 @@ public:
       failure->where = where;
     return failure;
   }
-  // Has each vertex's first occurrence among the ends read noted (PieceLabelling's).
-  void noteFirstOccurrences(std::vector<std::uint64_t> &into, std::uint64_t base) {
-    pieces.noteFirstOccurrences(into, base);
-  }
-
   Numbers &vertexNumbers() { return numbers; }
   // Frees all but the numbers, once the labelling is taken elsewhere.
   void keepOnlyTheNumbers() { pieces.release(); }
@@ -220,25 +215,18 @@ Outcome writeLabels(Numbers &numbers, LabelsOutput &labels, ComponentOf componen
   return labels.finishWriting(writer);
 }
 
-// Where vertex v occurs first among the inputs, as its number tells where the vertices are
-// numbered in the order they are met.
-struct InNumberOrder {
-  std::uint64_t operator()(std::int32_t v) const { return std::uint64_t(v); }
-};
-
 // Writes every component of `count` to `out`, "<component> <size> <first vertex>", largest
-// first and, among those of one size, by number; its first vertex is the first met, the one of
-// least occurrenceOf(v).
-template <class Numbers, class ComponentOf, class OccurrenceOf>
+// first and, among those of one size, by number; its first vertex is the first met.
+template <class Numbers, class ComponentOf>
 Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput &out,
-                        ComponentOf componentOf, OccurrenceOf occurrenceOf) {
+                        ComponentOf componentOf) {
   using Key = std::conditional_t<EdgeReader<Numbers>::kNames, std::string_view, std::uint64_t>;
   const auto components = static_cast<std::size_t>(count);
   std::vector<std::int64_t> sizes(components);
   std::vector<std::int32_t> first(components, -1);
   for (std::int32_t v = 0; v < numbers.vertices(); ++v) {
     const auto c = static_cast<std::size_t>(componentOf(v));
-    if (sizes[c]++ == 0 || occurrenceOf(v) < occurrenceOf(first[c]))
+    if (sizes[c]++ == 0)
       first[c] = v;
   }
   std::vector<Key> firstKey(components);
@@ -268,18 +256,17 @@ Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput
 // Writes the labels and the components where they were asked for, then the summary unless
 // one of them went to standard output, then makes each OUT its file; fails leaving every OUT
 // as it was, and where one cannot be written whole, before the summary.
-template <class Numbers, class ComponentOf, class OccurrenceOf = InNumberOrder>
+template <class Numbers, class ComponentOf>
 Outcome writeResults(Numbers &numbers, Outputs &outputs, Progress &progress, const Results &results,
-                     ComponentOf componentOf, OccurrenceOf occurrenceOf = {}) {
+                     ComponentOf componentOf) {
   progress.phase("writing the results", results.vertices, "vertices");
   for (std::optional<LabelsOutput> *out : {&outputs.components, &outputs.labels}) {
     if (!*out)
       continue;
     try {
-      if (Outcome failure =
-              out == &outputs.labels
-                  ? writeLabels(numbers, **out, componentOf)
-                  : writeComponents(numbers, results.components, **out, componentOf, occurrenceOf))
+      if (Outcome failure = out == &outputs.labels
+                                ? writeLabels(numbers, **out, componentOf)
+                                : writeComponents(numbers, results.components, **out, componentOf))
         return failure;
     } catch (const std::bad_alloc &) {
       return outOfMemory((*out)->name());

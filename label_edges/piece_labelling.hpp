@@ -115,8 +115,8 @@ public:
     return std::nullopt;
   }
 
-  // Labels the edges read so far, so that every vertex they bring has its first occurrence
-  // noted; fails as makeRoom() does.
+  // Labels the edges read so far, before edges that do not come from the input are added;
+  // fails as makeRoom() does.
   Outcome labelWhatIsRead() {
     knowInputRead(0, 0); // what comes next is not more of the input
     if (Outcome failure = makeRoom())
@@ -132,13 +132,6 @@ public:
     labelPiece(INT32_MAX);
     numberComponents();
     return std::nullopt;
-  }
-
-  // Has each vertex's first occurrence among the ends of the edges read noted in `into`, by
-  // vertex number: `base` plus the end's place, from 0, among all the ends read.
-  void noteFirstOccurrences(std::vector<std::uint64_t> &into, std::uint64_t base) {
-    firstOccurrences = &into;
-    endsBefore = base;
   }
 
   // Frees the forest and what the pieces held, once the labelling is taken elsewhere.
@@ -189,8 +182,6 @@ private:
   std::int64_t edgesBefore = 0;         // edges of the pieces labelled
   std::uint64_t heldByPieces = 0;       // the most the pieces took since the heap was trimmed
   std::int32_t components = 0;
-  std::vector<std::uint64_t> *firstOccurrences = nullptr; // where asked for
-  std::uint64_t endsBefore = 0; // the base, then the ends of the pieces labelled
   std::uint64_t inputRead = 0, inputSize = 0;
 
   // Gives every vertex numbered so far its own tree, until an edge joins it to another.
@@ -201,9 +192,7 @@ private:
 
   // What is kept between pieces, and room for the next growth of one of its parts.
   std::uint64_t keptBytes() const {
-    std::uint64_t forest = kBytesALink * std::uint64_t{links.capacity()};
-    if (firstOccurrences != nullptr)
-      forest += sizeof(std::uint64_t) * std::uint64_t{firstOccurrences->capacity()};
+    const std::uint64_t forest = kBytesALink * std::uint64_t{links.capacity()};
     return numbers.bytes() + forest + std::max(numbers.growthBytes(), forest);
   }
 
@@ -221,15 +210,6 @@ private:
           ", or some " + mebibytes(whole + kLeastPiece * kBytesAPieceEdge) + " for the whole input";
     }
     return {"", what};
-  }
-
-  // Notes where the vertices first met in the piece's pairs first occur.
-  void noteFirstOccurrences(const std::vector<std::int32_t> &pairs) {
-    for (const std::int32_t number : pairs) {
-      if (static_cast<std::size_t>(number) == firstOccurrences->size())
-        firstOccurrences->push_back(endsBefore);
-      ++endsBefore;
-    }
   }
 
   std::int32_t &link(std::int32_t v) { return links[static_cast<std::size_t>(v)]; }
@@ -261,8 +241,6 @@ private:
       return;
     const std::uint64_t pieceBytes = kBytesAPieceEdge * std::uint64_t(edges.count());
     std::vector<std::int32_t> &pairs = edges.pairs;
-    if (firstOccurrences != nullptr)
-      noteFirstOccurrences(pairs);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
       readAheadRoots(pairs, i);

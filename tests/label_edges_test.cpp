@@ -1568,7 +1568,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Way{"OnTwoRanks", 2, nullptr}, Way{"OnThreeRanks", 3, nullptr},
                         Way{"OnFourRanks", 4, nullptr}, Way{"OnThreeRanksInPieces", 3, "3M"},
                         Way{"AloneWithoutALauncher", kAlone, nullptr},
-                        Way{"AloneToldAnotherPlace", kAloneToldElsewhere, "3M"})),
+                        Way{"AloneToldAnotherPlace", kAloneToldElsewhere, "2M"})),
     [](const testing::TestParamInfo<Pieces::ParamType> &c) {
       return std::string(std::get<0>(c.param).name) + "_" + std::get<1>(c.param).name;
     });

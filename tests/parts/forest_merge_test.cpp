@@ -13,39 +13,40 @@ namespace {
 
 using namespace label_edges;
 
-// One rank's side: its labelling, in pieces, of `keys` numbered in order, each vertex first
-// occurring at `rank`'s place of its number and joined to the vertex `rootOf` names.
+// One rank's side: its labelling, in pieces, of `keys` numbered in order, each vertex joined to
+// the vertex `rootOf` names.
 template <class Numbers> struct Side {
   Labelling<Numbers> labelling{Syntax{}, std::nullopt, 0};
-  std::vector<std::uint64_t> firstOccurrence;
 
-  template <class Key>
-  Side(int rank, const std::vector<Key> &keys, const std::vector<std::int32_t> &rootOf) {
+  template <class Key> Side(const std::vector<Key> &keys, const std::vector<std::int32_t> &rootOf) {
+    for (const Key &key : keys)
+      labelling.vertexNumbers().numberOf(key);
     for (std::size_t v = 0; v < keys.size(); ++v) {
-      labelling.vertexNumbers().numberOf(keys[v]);
-      firstOccurrence.push_back(occurrenceOnRank(rank, v));
-    }
-    for (std::size_t v = 0; v < keys.size(); ++v)
       if (rootOf[v] != static_cast<std::int32_t>(v)) {
         EXPECT_FALSE(labelling.addEdge(static_cast<std::int32_t>(v), rootOf[v]));
       }
+    }
     EXPECT_FALSE(labelling.labelWhatIsRead(""));
   }
 
-  // The labelling finished, as the forest a rank sends or writes.
-  Forest forest() {
+  // The component of each vertex, by number, once the labelling is finished.
+  std::vector<std::int32_t> components() {
     EXPECT_FALSE(labelling.finish(""));
-    const PieceLabelling<Numbers> &components = labelling.components();
-    return {firstOccurrence,
-            rootsOf(components.componentCount(), labelling.vertexNumbers().vertices(),
-                    [&components](std::int32_t v) { return components.componentOf(v); })};
+    std::vector<std::int32_t> of;
+    for (std::int32_t v = 0; v < labelling.vertexNumbers().vertices(); ++v)
+      of.push_back(labelling.components().componentOf(v));
+    return of;
   }
 };
 
 // Sends `sender`'s forest to `receiver` as the ranks do, message by message.
 template <class Numbers> void merge(Side<Numbers> &sender, Side<Numbers> &receiver) {
-  const Forest sent = sender.forest();
-  ForestMerge<Numbers> merging(receiver.labelling, receiver.firstOccurrence);
+  ASSERT_FALSE(sender.labelling.finish(""));
+  const PieceLabelling<Numbers> &components = sender.labelling.components();
+  const Forest sent{rootsOf(components.componentCount(),
+                            sender.labelling.vertexNumbers().vertices(),
+                            [&components](std::int32_t v) { return components.componentOf(v); })};
+  ForestMerge<Numbers> merging(receiver.labelling);
   ASSERT_FALSE(merging.numberKeys(keysOf(sender.labelling.vertexNumbers())));
   const std::size_t vertices = sent.root.size();
   ASSERT_EQ(merging.messages(), treeMessages(vertices));
@@ -54,34 +55,39 @@ template <class Numbers> void merge(Side<Numbers> &sender, Side<Numbers> &receiv
         merging.joinTrees(treesOf(sent, first, std::min(vertices, first + kTreesAMessage))));
 }
 
-// The component of each vertex of the merged forest, numbered in order of first occurrence.
-std::vector<std::int32_t> componentsOf(const Forest &forest) {
-  std::int32_t count = 0;
-  const std::vector<std::int32_t> ofRoot = componentsOfRoots(forest, count);
-  std::vector<std::int32_t> components;
-  for (const std::int32_t root : forest.root)
-    components.push_back(ofRoot[static_cast<std::size_t>(root)]);
-  return components;
+TEST(ForestMerge, JoinsTreesThroughSharedIdsNumberingNewOnesAfter) {
+  // Here 10-11 and 20 alone; there 11-12, 30 alone, and 20-40.
+  Side<IdNumbers> receiver(std::vector<std::uint64_t>{10, 11, 20}, {0, 0, 2});
+  Side<IdNumbers> sender(std::vector<std::uint64_t>{30, 11, 12, 20, 40}, {0, 1, 1, 3, 3});
+  merge(sender, receiver);
+  IdNumbers &numbers = receiver.labelling.vertexNumbers();
+  EXPECT_EQ(numbers.vertices(), 6);
+  // 30, 12 and 40 are new, numbered after, in the order the sender met them.
+  EXPECT_EQ(numbers.numberOf(30), 3);
+  EXPECT_EQ(numbers.numberOf(40), 5);
+  // By number: 10, 11, 20, 30, 12, 40.
+  EXPECT_EQ(receiver.components(), (std::vector<std::int32_t>{0, 0, 1, 2, 0, 1}));
 }
 
-TEST(ForestMerge, JoinsTreesThroughSharedIdsKeepingWhereVerticesFirstOccur) {
-  // Here 10-11 and 20 alone; there 11-12, 30 alone, and 20-40.
-  Side<IdNumbers> receiver(0, std::vector<std::uint64_t>{10, 11, 20}, {0, 0, 2});
-  Side<IdNumbers> sender(1, std::vector<std::uint64_t>{30, 11, 12, 20, 40}, {0, 1, 1, 3, 3});
+TEST(ForestMerge, NumbersIdsSentAsATableInTheSendersOrder) {
+  // Dense ids met from the highest down go as the table by id, read in id order.
+  Side<IdNumbers> receiver(std::vector<std::uint64_t>{0}, {0});
+  Side<IdNumbers> sender(std::vector<std::uint64_t>{5, 4, 3}, {0, 1, 1});
+  ASSERT_NE(sender.labelling.vertexNumbers().numbersById(), nullptr);
   merge(sender, receiver);
-  EXPECT_EQ(receiver.labelling.vertexNumbers().vertices(), 6);    // 30, 12 and 40 new
-  EXPECT_EQ(receiver.firstOccurrence[1], occurrenceOnRank(0, 1)); // 11, met here first
-  EXPECT_EQ(receiver.firstOccurrence[3], occurrenceOnRank(1, 0)); // 30, new
-  // By number: 10, 11, 20, 30, 12, 40.
-  EXPECT_EQ(componentsOf(receiver.forest()), (std::vector<std::int32_t>{0, 0, 1, 2, 0, 1}));
+  IdNumbers &numbers = receiver.labelling.vertexNumbers();
+  EXPECT_EQ(numbers.numberOf(5), 1);
+  EXPECT_EQ(numbers.numberOf(4), 2);
+  EXPECT_EQ(numbers.numberOf(3), 3);
+  EXPECT_EQ(receiver.components(), (std::vector<std::int32_t>{0, 1, 2, 2}));
 }
 
 TEST(ForestMerge, NamesGoByNumberWithTheirLengths) {
-  Side<NameNumbers> receiver(0, std::vector<std::string>{"b", "a"}, {0, 1});
-  Side<NameNumbers> sender(1, std::vector<std::string>{"a", "longer name", "b"}, {0, 0, 0});
+  Side<NameNumbers> receiver(std::vector<std::string>{"b", "a"}, {0, 1});
+  Side<NameNumbers> sender(std::vector<std::string>{"a", "longer name", "b"}, {0, 0, 0});
   merge(sender, receiver);
   EXPECT_EQ(receiver.labelling.vertexNumbers().vertices(), 3);
-  EXPECT_EQ(componentsOf(receiver.forest()), (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_EQ(receiver.components(), (std::vector<std::int32_t>{0, 0, 0}));
 }
 
 TEST(ForestMerge, TakesEveryMessageOfALargeForest) {
@@ -93,10 +99,10 @@ TEST(ForestMerge, TakesEveryMessageOfALargeForest) {
     ids[v] = 2 * std::uint64_t(v) + 1; // odd ids: sent by number, not as the table by id
     roots[v] = static_cast<std::int32_t>(v - v % 2);
   }
-  Side<IdNumbers> receiver(0, std::vector<std::uint64_t>{}, {});
-  Side<IdNumbers> sender(1, ids, roots);
+  Side<IdNumbers> receiver(std::vector<std::uint64_t>{}, {});
+  Side<IdNumbers> sender(ids, roots);
   merge(sender, receiver);
-  const std::vector<std::int32_t> components = componentsOf(receiver.forest());
+  const std::vector<std::int32_t> components = receiver.components();
   ASSERT_EQ(components.size(), count);
   for (std::size_t v = 0; v < count; ++v)
     ASSERT_EQ(components[v], static_cast<std::int32_t>(v / 2)) << "vertex " << v;
