@@ -78,7 +78,7 @@ template <class Numbers> std::string keysOf(const Numbers &numbers) {
   return bytes;
 }
 
-// The trees of this many vertices go in one message: a few MiB, which a budget allows for.
+// The trees of this many vertices go in one message: a MiB, which a budget allows for.
 constexpr std::size_t kTreesAMessage = std::size_t{1} << 18;
 // What a vertex's tree takes in a message: its root.
 constexpr std::size_t kTreeBytes = sizeof(std::int32_t);

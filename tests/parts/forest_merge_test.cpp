@@ -32,9 +32,9 @@ template <class Numbers> struct Side {
   // The component of each vertex, by number, once the labelling is finished.
   std::vector<std::int32_t> components() {
     EXPECT_FALSE(labelling.finish(""));
-    std::vector<std::int32_t> of;
-    for (std::int32_t v = 0; v < labelling.vertexNumbers().vertices(); ++v)
-      of.push_back(labelling.components().componentOf(v));
+    std::vector<std::int32_t> of(static_cast<std::size_t>(labelling.vertexNumbers().vertices()));
+    for (std::size_t v = 0; v < of.size(); ++v)
+      of[v] = labelling.components().componentOf(static_cast<std::int32_t>(v));
     return of;
   }
 };
