@@ -49,9 +49,8 @@ template <class Value> void get(const std::string &bytes, std::size_t &at, Value
   at += sizeof value;
 }
 
-// A forest's vertices as bytes: their count, then their keys. Names go by number, each with
-// its length. Ids go as the table by id where they are dense and it is the smaller, its size
-// first: each id's number there, -1 for an id not met; and otherwise by number, after a 0.
+// A forest's vertices as bytes: their count, then their keys by number. Names go each with its
+// length; ids in 8 bytes each, which a receiver numbers as they lie, holding nothing more.
 template <class Numbers> std::string keysOf(const Numbers &numbers) {
   const auto count = static_cast<std::size_t>(numbers.vertices());
   std::string bytes;
@@ -61,12 +60,7 @@ template <class Numbers> std::string keysOf(const Numbers &numbers) {
       put(bytes, std::uint64_t{name.size()});
       bytes.append(name);
     });
-  } else if (const std::vector<std::int32_t> *byId = numbers.numbersById();
-             byId != nullptr && byId->size() <= 2 * count) {
-    put(bytes, std::uint64_t{byId->size()});
-    bytes.append(reinterpret_cast<const char *>(byId->data()), byId->size() * sizeof(std::int32_t));
   } else {
-    put(bytes, std::uint64_t{0});
     // Ids have one size: each is written straight to its number's place.
     constexpr std::size_t kId = sizeof(std::uint64_t);
     const std::size_t start = bytes.size();
@@ -120,7 +114,6 @@ private:
   std::vector<std::int32_t> local; // the other forest's vertices' numbers here
   std::size_t taken = 0;           // its trees taken so far
 
-  bool numberIdTable(const std::string &keys, std::size_t at, std::uint64_t tableSize);
   bool numberIds(const char *ids);
 };
 
@@ -128,14 +121,8 @@ template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(const std::str
   std::size_t at = 0;
   std::uint64_t count = 0;
   get(keys, at, count);
-  // The keys are held while the vertices are numbered, with their numbers here and, for a
-  // table by id, their ids by number.
-  std::uint64_t tableSize = 0;
-  if constexpr (!EdgeReader<Numbers>::kNames)
-    std::memcpy(&tableSize, keys.data() + at, sizeof tableSize);
-  const std::uint64_t scratch =
-      (sizeof(std::int32_t) + (tableSize > 0 ? sizeof(std::uint64_t) : 0)) * count;
-  if (Outcome failure = labelling.roomFor(keys.size() + scratch))
+  // The keys are held while the vertices are numbered, with their numbers here.
+  if (Outcome failure = labelling.roomFor(keys.size() + sizeof(std::int32_t) * count))
     return failure;
   const Failure overflow{"", "more than " + std::to_string(INT32_MAX) + " vertices"};
   local.resize(static_cast<std::size_t>(count));
@@ -148,31 +135,12 @@ template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(const std::str
       if (number < 0)
         return overflow;
     }
-  } else {
-    at += sizeof tableSize;
-    const bool numbered =
-        tableSize > 0 ? numberIdTable(keys, at, tableSize) : numberIds(keys.data() + at);
-    if (!numbered)
-      return overflow;
+  } else if (!numberIds(keys.data() + at)) {
+    return overflow;
   }
   // The numbers grew within the room the labelling keeps for their growth; the keys and their
   // numbers here are held while the trees come.
   return labelling.roomFor(keys.size() + sizeof(std::int32_t) * std::uint64_t{local.capacity()});
-}
-
-// The sender's table by id gives each of its numbers its id, which are then numbered in the
-// sender's order.
-template <class Numbers>
-bool ForestMerge<Numbers>::numberIdTable(const std::string &keys, std::size_t at,
-                                         std::uint64_t tableSize) {
-  std::vector<std::uint64_t> ids(local.size());
-  for (std::uint64_t id = 0; id < tableSize; ++id) {
-    std::int32_t theirs = 0;
-    get(keys, at, theirs);
-    if (theirs >= 0)
-      ids[static_cast<std::size_t>(theirs)] = id;
-  }
-  return numberIds(reinterpret_cast<const char *>(ids.data()));
 }
 
 // Numbers the ids at `ids`, one for each of the sender's vertices by number, a batch at a

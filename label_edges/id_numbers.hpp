@@ -108,10 +108,6 @@ public:
         visit);
   }
 
-  // While the ids are dense, the table by id: the number of every id below its size, -1 for
-  // an id not met; null once the ids are hashed.
-  const std::vector<std::int32_t> *numbersById() const { return sparse ? nullptr : &byId; }
-
   void release();
 
 private:

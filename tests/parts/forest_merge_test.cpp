@@ -69,11 +69,9 @@ TEST(ForestMerge, JoinsTreesThroughSharedIdsNumberingNewOnesAfter) {
   EXPECT_EQ(receiver.components(), (std::vector<std::int32_t>{0, 0, 1, 2, 0, 1}));
 }
 
-TEST(ForestMerge, NumbersIdsSentAsATableInTheSendersOrder) {
-  // Dense ids met from the highest down go as the table by id, read in id order.
+TEST(ForestMerge, NumbersNewIdsInTheSendersOrderNotById) {
   Side<IdNumbers> receiver(std::vector<std::uint64_t>{0}, {0});
   Side<IdNumbers> sender(std::vector<std::uint64_t>{5, 4, 3}, {0, 1, 1});
-  ASSERT_NE(sender.labelling.vertexNumbers().numbersById(), nullptr);
   merge(sender, receiver);
   IdNumbers &numbers = receiver.labelling.vertexNumbers();
   EXPECT_EQ(numbers.numberOf(5), 1);
@@ -96,7 +94,7 @@ TEST(ForestMerge, TakesEveryMessageOfALargeForest) {
   std::vector<std::uint64_t> ids(count);
   std::vector<std::int32_t> roots(count);
   for (std::size_t v = 0; v < count; ++v) {
-    ids[v] = 2 * std::uint64_t(v) + 1; // odd ids: sent by number, not as the table by id
+    ids[v] = 2 * std::uint64_t(v) + 1;
     roots[v] = static_cast<std::int32_t>(v - v % 2);
   }
   Side<IdNumbers> receiver(std::vector<std::uint64_t>{}, {});

@@ -27,10 +27,8 @@ TEST(IdNumbers, NumbersInTheOrderIdsFirstAppearAcrossTheMoveToHashing) {
   IdNumbers numbers(random);
   for (const std::uint64_t id : std::vector<std::uint64_t>{5, 6, 1, 2, 5})
     numbers.numberOf(id);
-  EXPECT_NE(numbers.numbersById(), nullptr);
   // Past any bound the text allows: the ids move to the hashed table, keeping their numbers.
   EXPECT_EQ(numbers.numberOf(INT64_MAX), 4);
-  EXPECT_EQ(numbers.numbersById(), nullptr);
   EXPECT_EQ(numbers.numberOf(7), 5);
   EXPECT_EQ(numbers.numberOf(1), 2);
   EXPECT_EQ(numbers.vertices(), 6);
@@ -53,8 +51,11 @@ TEST_P(DenseBounds, HoldIdsUpToTheBoundAndHashPastIt) {
     if (GetParam().cap > 0)
       numbers.capDense(GetParam().cap);
     numbers.knowText(GetParam().textBytes);
+    const std::uint64_t empty = numbers.bytes();
     numbers.numberOf(id);
-    EXPECT_EQ(numbers.numbersById() != nullptr, id == GetParam().largestDense) << id;
+    // A table by id holds an entry of 4 bytes for every id up to the one met; a hashed table,
+    // a few for the one id.
+    EXPECT_EQ(numbers.bytes() - empty >= 4 * id, id == GetParam().largestDense) << id;
   }
 }
 
