@@ -108,52 +108,59 @@ public:
 private:
   // How many vertices on a merge reads ahead: enough for the cache misses of many to overlap.
   static constexpr std::size_t kVerticesAhead = 16;
+  // Keys numbered between two looks at the budget, as edges are read between two.
+  static constexpr std::size_t kKeysBetweenLooks = PieceSizes::kLookEvery;
 
   Labelling<Numbers> &labelling;
   Numbers &numbers;
   std::vector<std::int32_t> local; // the other forest's vertices' numbers here
   std::size_t taken = 0;           // its trees taken so far
 
-  bool numberIds(const char *ids);
+  bool numberIds(const char *ids, std::size_t first, std::size_t last);
 };
 
 template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(const std::string &keys) {
   std::size_t at = 0;
   std::uint64_t count = 0;
   get(keys, at, count);
-  // The keys are held while the vertices are numbered, with their numbers here.
-  if (Outcome failure = labelling.roomFor(keys.size() + sizeof(std::int32_t) * count))
-    return failure;
-  const Failure overflow{"", "more than " + std::to_string(INT32_MAX) + " vertices"};
   local.resize(static_cast<std::size_t>(count));
-  if constexpr (EdgeReader<Numbers>::kNames) {
-    for (std::int32_t &number : local) {
-      std::uint64_t length = 0;
-      get(keys, at, length);
-      number = numbers.numberOf(std::string_view(keys.data() + at, length));
-      at += length;
-      if (number < 0)
-        return overflow;
+  // The keys are held while the vertices are numbered, with their numbers here. The numbers
+  // grow within the room the labelling keeps for their next growth, looked at as often as
+  // while edges are read.
+  const std::uint64_t held = keys.size() + sizeof(std::int32_t) * std::uint64_t{local.capacity()};
+  const Failure overflow{"", "more than " + std::to_string(INT32_MAX) + " vertices"};
+  for (std::size_t first = 0; first < local.size(); first += kKeysBetweenLooks) {
+    if (Outcome failure = labelling.roomFor(held))
+      return failure;
+    const std::size_t last = std::min(local.size(), first + kKeysBetweenLooks);
+    if constexpr (EdgeReader<Numbers>::kNames) {
+      for (std::size_t k = first; k < last; ++k) {
+        std::uint64_t length = 0;
+        get(keys, at, length);
+        local[k] = numbers.numberOf(std::string_view(keys.data() + at, length));
+        at += length;
+        if (local[k] < 0)
+          return overflow;
+      }
+    } else if (!numberIds(keys.data() + at + first * sizeof(std::uint64_t), first, last)) {
+      return overflow;
     }
-  } else if (!numberIds(keys.data() + at)) {
-    return overflow;
   }
-  // The numbers grew within the room the labelling keeps for their growth; the keys and their
-  // numbers here are held while the trees come.
-  return labelling.roomFor(keys.size() + sizeof(std::int32_t) * std::uint64_t{local.capacity()});
+  return labelling.roomFor(held);
 }
 
-// Numbers the ids at `ids`, one for each of the sender's vertices by number, a batch at a
-// time, where their numbers lie read ahead first.
-template <class Numbers> bool ForestMerge<Numbers>::numberIds(const char *ids) {
+// Numbers the ids at `ids` of the sender's vertices `first` up to `last`, by number, a batch
+// at a time, where their numbers lie read ahead first.
+template <class Numbers>
+bool ForestMerge<Numbers>::numberIds(const char *ids, std::size_t first, std::size_t last) {
   std::array<std::uint64_t, kMostReadAhead> batch{};
-  for (std::size_t first = 0; first < local.size(); first += batch.size()) {
-    const std::size_t size = std::min(batch.size(), local.size() - first);
-    std::memcpy(batch.data(), ids + first * sizeof batch[0], size * sizeof batch[0]);
+  for (std::size_t start = first; start < last; start += batch.size()) {
+    const std::size_t size = std::min(batch.size(), last - start);
+    std::memcpy(batch.data(), ids + (start - first) * sizeof batch[0], size * sizeof batch[0]);
     numbers.readAhead(batch.data(), size);
     for (std::size_t k = 0; k < size; ++k) {
-      local[first + k] = numbers.numberOf(batch[k]);
-      if (local[first + k] < 0)
+      local[start + k] = numbers.numberOf(batch[k]);
+      if (local[start + k] < 0)
         return false;
     }
   }

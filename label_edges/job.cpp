@@ -49,26 +49,35 @@ void Job::sendBytes(const std::string &bytes, int to) const {
              MPI_COMM_WORLD);
 }
 
-std::string Job::receiveBytes(int from) const {
+std::uint64_t Job::receiveSize(int from) const {
   std::uint64_t size = 0;
   MPI_Recv(&size, 1, MPI_UINT64_T, from, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-  const auto receive = [size, from](char *into, std::uint64_t at) {
-    MPI_Recv(into, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, from, 0, MPI_COMM_WORLD,
-             MPI_STATUS_IGNORE);
-  };
+  return size;
+}
+
+std::string Job::receiveBytes(int from) const {
+  return receiveBytes(from, receiveSize(from));
+}
+
+std::string Job::receiveBytes(int from, std::uint64_t size) const {
   std::string bytes;
   try {
     bytes.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc &) {
-    // The bytes are taken all the same, so that the sender does not wait on them for ever.
-    static char scrap[kPiece];
-    for (std::uint64_t at = 0; at < size; at += kPiece)
-      receive(scrap, at);
+    discardBytes(from, size);
     throw;
   }
   for (std::uint64_t at = 0; at < size; at += kPiece)
-    receive(bytes.data() + at, at);
+    MPI_Recv(bytes.data() + at, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, from, 0,
+             MPI_COMM_WORLD, MPI_STATUS_IGNORE);
   return bytes;
+}
+
+void Job::discardBytes(int from, std::uint64_t size) const {
+  static char scrap[kPiece];
+  for (std::uint64_t at = 0; at < size; at += kPiece)
+    MPI_Recv(scrap, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, from, 0,
+             MPI_COMM_WORLD, MPI_STATUS_IGNORE);
 }
 
 void Job::sendAnswer(bool yes, int to) const {

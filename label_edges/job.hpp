@@ -17,8 +17,13 @@ struct Job {
   bool anyFailed(const Outcome &failure) const;
 
   void sendBytes(const std::string &bytes, int to) const;
-  // Throws std::bad_alloc, once the bytes are taken, where they find no room.
+  // Takes what sendBytes sent; throws std::bad_alloc, once the bytes are taken, where they
+  // find no room, so that the sender never waits on them for ever.
   std::string receiveBytes(int from) const;
+  // The same in two steps: the size first, then the bytes, taken or discarded.
+  std::uint64_t receiveSize(int from) const;
+  std::string receiveBytes(int from, std::uint64_t size) const;
+  void discardBytes(int from, std::uint64_t size) const;
   // A yes or no, which allocates nothing to send or to take.
   void sendAnswer(bool yes, int to) const;
   bool receiveAnswer(int from) const;

@@ -173,7 +173,14 @@ Outcome mergeForest(const Job &job, int sender, Labelling<Numbers> &labelling) {
   ForestMerge<Numbers> merge(labelling);
   Outcome failure;
   try {
-    failure = merge.numberKeys(job.receiveBytes(sender));
+    // The keys' room is known before they come: their numbers here take at most half as many
+    // bytes as they do.
+    const std::uint64_t size = job.receiveSize(sender);
+    failure = labelling.roomFor(size + size / 2);
+    if (failure)
+      job.discardBytes(sender, size);
+    else
+      failure = merge.numberKeys(job.receiveBytes(sender, size));
   } catch (const std::bad_alloc &) {
     job.sendAnswer(false, sender);
     throw;
