@@ -1322,6 +1322,40 @@ TEST(LabelEdgesMpi, MergesForestsOfManyMessages) {
       << "the labels differ";
 }
 
+// A rank holds the forests it merges within its budget, as it holds its reading: every rank's
+// peak stays within SIZE and the 64 MiB allowed besides, whether the run ends or names the size
+// it needs. Each line is a pair of its own, so that every merge brings a forest of new vertices.
+TEST(LabelEdgesMpi, EveryRankStaysWithinItsBudget) {
+  Scratch scratch;
+  std::mt19937_64 rng(5);
+  std::string text;
+  for (int i = 0; i < 1'000'000; ++i)
+    text += std::to_string(rng() >> 1) + " " + std::to_string(rng() >> 1) + "\n";
+  const std::string file = scratch.write("pairs.txt", text);
+  // Each rank runs under peak_memory, which a rank's failure must not stop before it writes.
+  std::vector<std::string> program = onRanks(3);
+  program.insert(program.begin() + 1, {"--mca", "orte_abort_on_non_zero_status", "0"});
+  program.back() = "/bin/sh";
+  program.insert(program.end(), {"-c",
+                                 std::string("exec ") + PEAK_MEMORY + " '" + scratch.path("peak.") +
+                                     "'$OMPI_COMM_WORLD_RANK " + LABEL_EDGES_MPI + " \"$@\"",
+                                 "sh"});
+  for (const char *budget : {"64M", "128M"}) {
+    const Ran run = runLabelEdges({"--memory", budget, file}, {}, program);
+    // mpirun, told to let the other ranks end, exits 0 whatever they did.
+    if (run.err.empty()) {
+      EXPECT_EQ(run.out, summary(2'000'000, 1'000'000, 1'000'000, " 2 2 2 2 2 2 2 2 2 2"));
+    } else {
+      EXPECT_NE(run.err.find("is too small for the"), std::string::npos) << run.err;
+    }
+    // AddressSanitizer's shadow and quarantine hold more than the program asks for.
+    for (int rank = 0; rank < 3 && !kUnderAddressSanitizer; ++rank) {
+      const long peakKiB = std::stol(readFile(scratch.path("peak.") + std::to_string(rank)));
+      EXPECT_LE(peakKiB, (std::stol(budget) + 64) << 10) << "rank " << rank << " at " << budget;
+    }
+  }
+}
+
 TEST(LabelEdgesMpi, AddsVerticesAndListsComponentsAsOneProcessDoes) {
   Scratch scratch;
   std::string edges;
