@@ -1,9 +1,9 @@
 // label_edges_mpi: label_edges across the ranks of an MPI job, for edge lists larger than one
 // machine holds. Each rank reads its share of the files (whole files where there are at
 // least as many as ranks, byte ranges split at line starts otherwise) and labels it in pieces;
-// the ranks then merge what they found in about log2(P) rounds, each merge a Graph and a
-// ConnectedComponent over the union of two forests. Rank 0 writes the summary and the labels,
-// byte for byte those of label_edges on the same files. Its manual page is label_edges.1's.
+// the ranks then merge what they found in about log2(P) rounds, a rank labelling the trees it
+// is sent in the pieces of its own labelling. Rank 0 writes the summary and the labels, byte
+// for byte those of label_edges on the same files. Its manual page is label_edges.1's.
 #include "command_line.hpp"
 #include "failure.hpp"
 #include "forest_merge.hpp"
