@@ -22,8 +22,9 @@ skip() {
 [ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
 command -v mpirun >/dev/null || skip "no mpirun"
 if [ ${#delay[@]} -gt 0 ]; then
-  command -v vde_switch >/dev/null && command -v wirefilter >/dev/null ||
+  if ! command -v vde_switch >/dev/null || ! command -v wirefilter >/dev/null; then
     skip "no vde_switch or wirefilter (apt-get install vde-switch vde-wirefilter)"
+  fi
 fi
 
 export NETWORK_HOSTS_PREFIX="le$$"

@@ -7,5 +7,6 @@ set -euo pipefail
 while [[ $# -gt 0 && $1 == -* ]]; do shift; done # ssh's options, which mean nothing here
 host=$1
 shift
+# shellcheck disable=SC2016 # the inner shell expands them
 exec ip netns exec "$NETWORK_HOSTS_PREFIX-$host" unshare --uts \
   sh -c 'hostname "$0" && exec sh -c "$*"' "$host" "$@"
