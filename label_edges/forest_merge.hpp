@@ -48,6 +48,19 @@ template <class Value> void get(const std::string &bytes, std::size_t &at, Value
   std::memcpy(&value, bytes.data() + at, sizeof value);
   at += sizeof value;
 }
+// Appends `text` to `bytes`, its size first.
+inline void putText(std::string &bytes, std::string_view text) {
+  put(bytes, std::uint64_t{text.size()});
+  bytes.append(text);
+}
+// The text putText wrote in `bytes` at `at`, moving `at` past it.
+inline std::string_view getText(const std::string &bytes, std::size_t &at) {
+  std::uint64_t size = 0;
+  get(bytes, at, size);
+  const std::string_view text(bytes.data() + at, static_cast<std::size_t>(size));
+  at += text.size();
+  return text;
+}
 
 // A forest's vertices as bytes: their count, then their keys by number. Names go each with its
 // length; ids in 8 bytes each, which a receiver numbers as they lie, holding nothing more.
@@ -56,10 +69,7 @@ template <class Numbers> std::string keysOf(const Numbers &numbers) {
   std::string bytes;
   put(bytes, std::uint64_t{count});
   if constexpr (EdgeReader<Numbers>::kNames) {
-    numbers.eachVertex([&](std::string_view name, std::int32_t) {
-      put(bytes, std::uint64_t{name.size()});
-      bytes.append(name);
-    });
+    numbers.eachVertex([&](std::string_view name, std::int32_t) { putText(bytes, name); });
   } else {
     // Ids have one size: each is written straight to its number's place.
     constexpr std::size_t kId = sizeof(std::uint64_t);
@@ -135,28 +145,25 @@ template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(const std::str
     const std::size_t last = std::min(local.size(), first + kKeysBetweenLooks);
     if constexpr (EdgeReader<Numbers>::kNames) {
       for (std::size_t k = first; k < last; ++k) {
-        std::uint64_t length = 0;
-        get(keys, at, length);
-        local[k] = numbers.numberOf(std::string_view(keys.data() + at, length));
-        at += length;
+        local[k] = numbers.numberOf(getText(keys, at));
         if (local[k] < 0)
           return overflow;
       }
-    } else if (!numberIds(keys.data() + at + first * sizeof(std::uint64_t), first, last)) {
+    } else if (!numberIds(keys.data() + at, first, last)) {
       return overflow;
     }
   }
   return labelling.roomFor(held);
 }
 
-// Numbers the ids at `ids` of the sender's vertices `first` up to `last`, by number, a batch
-// at a time, where their numbers lie read ahead first.
+// Numbers the ids of the sender's vertices `first` up to `last`, of those at `ids` by number, a
+// batch at a time, where their numbers lie read ahead first.
 template <class Numbers>
 bool ForestMerge<Numbers>::numberIds(const char *ids, std::size_t first, std::size_t last) {
   std::array<std::uint64_t, kMostReadAhead> batch{};
   for (std::size_t start = first; start < last; start += batch.size()) {
     const std::size_t size = std::min(batch.size(), last - start);
-    std::memcpy(batch.data(), ids + (start - first) * sizeof batch[0], size * sizeof batch[0]);
+    std::memcpy(batch.data(), ids + start * sizeof batch[0], size * sizeof batch[0]);
     numbers.readAhead(batch.data(), size);
     for (std::size_t k = 0; k < size; ++k) {
       local[start + k] = numbers.numberOf(batch[k]);

@@ -111,7 +111,7 @@ template <class Numbers> struct ShareLabelling {
       lastInput = options.inputs.empty() ? "" : shownInputName(options.inputs.back());
       if (!failure) {
         edgeCount = labelling->edgesRead();
-        failure = labelling->labelWhatIsRead(lastInput);
+        failure = labelling->endReading(lastInput);
       }
     } catch (const std::bad_alloc &) {
       failure = onRank(job, "not enough memory");
@@ -197,8 +197,8 @@ Outcome mergeForest(const Job &job, int sender, Labelling<Numbers> &labelling) {
     }
   }
   if (failure)
-    failure->where = "rank " + std::to_string(job.rank);
-  return failure;
+    return onRank(job, failure->what);
+  return std::nullopt;
 }
 
 // Merges in rounds: in each, every rank at an odd multiple of the step finishes its labelling
@@ -227,19 +227,6 @@ bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Number
       return false;
   }
   return true;
-}
-
-// Appends `text` to `bytes`, its size first.
-void putText(std::string &bytes, const std::string &text) {
-  put(bytes, std::uint64_t{text.size()});
-  bytes += text;
-}
-// Reads into `text` what putText wrote at `at`, moving `at` past it.
-void getText(const std::string &bytes, std::size_t &at, std::string &text) {
-  std::uint64_t size = 0;
-  get(bytes, at, size);
-  text.assign(bytes, at, size);
-  at += size;
 }
 
 // The edges of the files' first lines, in the order read, as rank 0 numbers their names: each
@@ -276,7 +263,7 @@ firstLinesOnRankZero(const Job &job, const std::vector<std::uint64_t> &allShares
           FirstNames names;
           get(bytes, at, names.file);
           for (std::string *text : {&names.shownFile, &names.first, &names.second})
-            getText(bytes, at, *text);
+            *text = getText(bytes, at);
           every.push_back(std::move(names));
         }
       } catch (const std::bad_alloc &) {

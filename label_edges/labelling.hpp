@@ -104,10 +104,10 @@ public:
       failure->where = where;
     return failure;
   }
-  // Labels the edges read so far, before others are added; fails, named `where`, past the
-  // budget.
-  Outcome labelWhatIsRead(const std::string &where) {
-    Outcome failure = pieces.labelWhatIsRead();
+  // Once every source is read, before other edges are added (PieceLabelling's endReading());
+  // fails, named `where`, past the budget.
+  Outcome endReading(const std::string &where) {
+    Outcome failure = pieces.endReading();
     if (failure)
       failure->where = where;
     return failure;

@@ -115,14 +115,12 @@ public:
     return std::nullopt;
   }
 
-  // Labels the edges read so far, before edges that do not come from the input are added;
-  // fails as makeRoom() does.
-  Outcome labelWhatIsRead() {
-    knowInputRead(0, 0); // what comes next is not more of the input
-    if (Outcome failure = makeRoom())
-      return failure;
-    labelPiece(kPieceForCaches);
-    return std::nullopt;
+  // Once the input is read: fails as makeRoom() does where what it brought passes the budget.
+  // Edges added after are not more of the input, which a size named for the whole input no
+  // longer scales by.
+  Outcome endReading() {
+    knowInputRead(0, 0);
+    return makeRoom();
   }
 
   // Labels the last piece and numbers the components; fails as makeRoom() does.
@@ -149,8 +147,6 @@ public:
   }
 
   std::int64_t edgeCount() const { return edgesBefore; }
-  // The vertices labelled, after finish().
-  std::size_t vertexCount() const { return links.size(); }
   std::int32_t componentCount() const { return components; }
   // After finish(): the component of vertex v.
   std::int32_t componentOf(std::int32_t v) const {

@@ -26,7 +26,7 @@ template <class Numbers> struct Side {
         EXPECT_FALSE(labelling.addEdge(static_cast<std::int32_t>(v), rootOf[v]));
       }
     }
-    EXPECT_FALSE(labelling.labelWhatIsRead(""));
+    EXPECT_FALSE(labelling.endReading(""));
   }
 
   // The component of each vertex, by number, once the labelling is finished.
