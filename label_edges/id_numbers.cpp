@@ -15,7 +15,7 @@ std::uint64_t IdTable::growthBytes() const {
 
 void IdTable::release() {
   slots.release();
-  std::vector<std::uint64_t>().swap(ids);
+  decltype(ids)().swap(ids);
 }
 
 void IdNumbers::knowText(std::uint64_t bytes) {
@@ -40,7 +40,7 @@ std::uint64_t IdNumbers::growthBytes() const {
 }
 
 void IdNumbers::release() {
-  std::vector<std::int32_t>().swap(byId);
+  decltype(byId)().swap(byId);
   table.release();
 }
 
@@ -58,7 +58,7 @@ void IdNumbers::goSparse() {
   for (std::size_t id = 0; id < byId.size(); ++id)
     if (byId[id] >= 0)
       byNumber[static_cast<std::size_t>(byId[id])] = id;
-  std::vector<std::int32_t>().swap(byId);
+  decltype(byId)().swap(byId);
   for (const std::uint64_t id : byNumber)
     table.numberOf(id);
   sparse = true;

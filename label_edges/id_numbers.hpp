@@ -39,7 +39,7 @@ public:
         label_edges::readAhead(&ids[std::size_t(number)]);
   }
   // The ids, by number.
-  const std::vector<std::uint64_t> &byNumber() const { return ids; }
+  const VertexArray<std::uint64_t> &byNumber() const { return ids; }
 
   std::uint64_t bytes() const;
   std::uint64_t growthBytes() const;
@@ -48,7 +48,7 @@ public:
 private:
   TabulationHash hash;
   Slots slots;
-  std::vector<std::uint64_t> ids;
+  VertexArray<std::uint64_t> ids;
 };
 
 // Numbers ids in the order they first appear: through a table indexed by id while every id
@@ -88,7 +88,7 @@ public:
 
   template <class Visit> void eachVertex(Visit visit) const {
     if (sparse) {
-      const std::vector<std::uint64_t> &ids = table.byNumber();
+      const VertexArray<std::uint64_t> &ids = table.byNumber();
       for (std::size_t number = 0; number < ids.size(); ++number)
         visit(ids[number], static_cast<std::int32_t>(number));
       return;
@@ -102,7 +102,7 @@ public:
       eachVertex(visit); // the table by id lies in id order
       return;
     }
-    const std::vector<std::uint64_t> &ids = table.byNumber();
+    const VertexArray<std::uint64_t> &ids = table.byNumber();
     visitInKeyOrder(
         ids.size(), [&ids](std::int32_t number) { return ids[static_cast<std::size_t>(number)]; },
         visit);
@@ -114,7 +114,7 @@ private:
   std::uint64_t denseBound = 1u << 16;
   std::uint64_t denseCap = UINT64_MAX;
   bool sparse = false;
-  std::vector<std::int32_t> byId; // -1 for an id not seen yet
+  VertexArray<std::int32_t> byId; // -1 for an id not seen yet
   IdTable table;
   std::int32_t count = 0; // while dense; then the table counts them
 

@@ -17,8 +17,8 @@ std::uint64_t NameNumbers::growthBytes() const {
 
 void NameNumbers::release() {
   releaseTable();
-  std::vector<std::size_t>().swap(ends);
-  std::vector<char>().swap(nameBytes);
+  decltype(ends)().swap(ends);
+  decltype(nameBytes)().swap(nameBytes);
 }
 
 void NameNumbers::keep(std::string_view name, std::uint64_t value) {
@@ -29,7 +29,7 @@ void NameNumbers::keep(std::string_view name, std::uint64_t value) {
 
 void NameNumbers::releaseTable() {
   slots.release();
-  std::vector<std::uint64_t>().swap(values);
+  decltype(values)().swap(values);
 }
 
 } // namespace label_edges

@@ -62,9 +62,9 @@ private:
   NameHash nameHash;
   TabulationHash slotHash;
   Slots slots;
-  std::vector<std::uint64_t> values; // by number, each name's nameHash
-  std::vector<std::size_t> ends;     // by number, where each name ends in `nameBytes`
-  std::vector<char> nameBytes;       // the names, one after another
+  VertexArray<std::uint64_t> values; // by number, each name's nameHash
+  VertexArray<std::size_t> ends;     // by number, where each name ends in `nameBytes`
+  VertexArray<char> nameBytes;       // the names, one after another
 
   // Keeps the new name `name`, whose nameHash is `value`, as the next number's.
   void keep(std::string_view name, std::uint64_t value);

@@ -134,7 +134,7 @@ public:
 
   // Frees the forest and what the pieces held, once the labelling is taken elsewhere.
   void release() {
-    std::vector<std::int32_t>().swap(links);
+    decltype(links)().swap(links);
     std::vector<std::int32_t>().swap(pieceRoots);
     std::vector<std::int32_t>().swap(degrees);
     std::vector<std::int32_t>().swap(edges.pairs);
@@ -172,7 +172,7 @@ private:
   // root, the root itself, or a mark, -1 - n: n is the root's vertex in the graph of the piece
   // being labelled, or after finish() its component. A root's mark lies where finding the root
   // has just read, so it costs no cache miss of its own.
-  std::vector<std::int32_t> links;
+  VertexArray<std::int32_t> links;
   std::vector<std::int32_t> pieceRoots; // by vertex of the piece's graph, its root
   std::vector<std::int32_t> degrees;    // by vertex of the piece's graph, the ends naming it
   std::int64_t edgesBefore = 0;         // edges of the pieces labelled

@@ -1,6 +1,7 @@
 // The open-addressing table both numberings look keys up in.
 #pragma once
 
+#include "memory.hpp"
 #include "read_ahead.hpp"
 
 #include <cstddef>
@@ -57,13 +58,13 @@ public:
           static_cast<std::int32_t>(number);
   }
   void release() {
-    std::vector<std::int32_t>().swap(numbers);
+    decltype(numbers)().swap(numbers);
     bits = 0;
   }
   std::uint64_t bytes() const { return 4 * std::uint64_t{numbers.capacity()}; }
 
 private:
-  std::vector<std::int32_t> numbers;
+  VertexArray<std::int32_t> numbers;
   unsigned bits = 0;
 
   // The slot probing for `hash` starts at: its top bits.
