@@ -86,26 +86,31 @@ public:
   std::uint64_t bytes() const;
   std::uint64_t growthBytes() const;
 
-  template <class Visit> void eachVertex(Visit visit) const {
+  template <class Visit, class Ahead = NoReadAhead>
+  void eachVertex(Visit visit, Ahead ahead = {}) const {
     if (sparse) {
       const VertexArray<std::uint64_t> &ids = table.byNumber();
       for (std::size_t number = 0; number < ids.size(); ++number)
         visit(ids[number], static_cast<std::int32_t>(number));
       return;
     }
-    for (std::size_t id = 0; id < byId.size(); ++id)
+    for (std::size_t id = 0; id < byId.size(); ++id) {
+      if (id + kVerticesAhead < byId.size() && byId[id + kVerticesAhead] >= 0)
+        ahead(byId[id + kVerticesAhead]);
       if (byId[id] >= 0)
         visit(std::uint64_t{id}, byId[id]);
+    }
   }
-  template <class Visit> void inKeyOrder(Visit visit) const {
+  template <class Visit, class Ahead = NoReadAhead>
+  void inKeyOrder(Visit visit, Ahead ahead = {}) const {
     if (!sparse) {
-      eachVertex(visit); // the table by id lies in id order
+      eachVertex(visit, ahead); // the table by id lies in id order
       return;
     }
     const VertexArray<std::uint64_t> &ids = table.byNumber();
     visitInKeyOrder(
         ids.size(), [&ids](std::int32_t number) { return ids[static_cast<std::size_t>(number)]; },
-        visit);
+        visit, ahead);
   }
 
   void release();

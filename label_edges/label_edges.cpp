@@ -49,8 +49,7 @@ Outcome labelAndWrite(const Options &options, Outputs &outputs, Progress &progre
     results.components = components.componentCount();
     results.largest = components.largest();
     if (Outcome failure =
-            writeResults(labelling.vertexNumbers(), outputs, progress, results,
-                         [&components](std::int32_t v) { return components.componentOf(v); }))
+            writeResults(labelling.vertexNumbers(), outputs, progress, results, components))
       return failure;
     if (options.syntax.names && !options.syntax.header)
       hintAtHeaders(labelling.edgeReader().edgesOnFirstLines(), components.componentCount(),

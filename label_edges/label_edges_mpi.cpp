@@ -304,7 +304,7 @@ Outcome writeOnRankZero(Labelling<Numbers> &labelling, std::int64_t edges, Outpu
     results.largest = components.largest();
     Progress quiet(Progress::Shown::never, false);
     if (Outcome failure =
-            writeResults(labelling.vertexNumbers(), outputs, quiet, results, componentOf))
+            writeResults(labelling.vertexNumbers(), outputs, quiet, results, components))
       return failure;
     hintAtHeaders(firstLines, results.components, results.vertices, componentOf);
     return std::nullopt;

@@ -200,42 +200,48 @@ inline void putKey(Writer &writer, std::string_view name, std::string &scratch) 
   writer.put(asWritten(name, scratch));
 }
 
-// Writes every vertex's component, `componentOf` of its number, to `labels`, in the order of
-// the vertices' keys.
-template <class Numbers, class ComponentOf>
-Outcome writeLabels(Numbers &numbers, LabelsOutput &labels, ComponentOf componentOf) {
+// Writes every vertex's component in `components` to `labels`, in the order of the vertices'
+// keys.
+template <class Numbers>
+Outcome writeLabels(Numbers &numbers, LabelsOutput &labels,
+                    const PieceLabelling<Numbers> &components) {
   Writer writer(labels.descriptor());
   std::string scratch;
-  numbers.inKeyOrder([&](auto key, std::int32_t number) {
-    putKey(writer, key, scratch);
-    writer.put(std::string_view(" "));
-    writer.put(componentOf(number));
-    writer.put(std::string_view("\n"));
-  });
+  numbers.inKeyOrder(
+      [&](auto key, std::int32_t number) {
+        putKey(writer, key, scratch);
+        writer.put(std::string_view(" "));
+        writer.put(components.componentOf(number));
+        writer.put(std::string_view("\n"));
+      },
+      [&components](std::int32_t number) { components.readAheadComponentOf(number); });
   return labels.finishWriting(writer);
 }
 
 // Writes every component of `count` to `out`, "<component> <size> <first vertex>", largest
 // first and, among those of one size, by number; its first vertex is the first met.
-template <class Numbers, class ComponentOf>
+template <class Numbers>
 Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput &out,
-                        ComponentOf componentOf) {
+                        const PieceLabelling<Numbers> &components) {
+  const auto componentOf = [&components](std::int32_t v) { return components.componentOf(v); };
   using Key = std::conditional_t<EdgeReader<Numbers>::kNames, std::string_view, std::uint64_t>;
-  const auto components = static_cast<std::size_t>(count);
-  std::vector<std::int64_t> sizes(components);
-  std::vector<std::int32_t> first(components, -1);
+  const auto componentCount = static_cast<std::size_t>(count);
+  std::vector<std::int64_t> sizes(componentCount);
+  std::vector<std::int32_t> first(componentCount, -1);
   for (std::int32_t v = 0; v < numbers.vertices(); ++v) {
     const auto c = static_cast<std::size_t>(componentOf(v));
     if (sizes[c]++ == 0)
       first[c] = v;
   }
-  std::vector<Key> firstKey(components);
-  numbers.eachVertex([&](Key key, std::int32_t number) {
-    const auto c = static_cast<std::size_t>(componentOf(number));
-    if (first[c] == number)
-      firstKey[c] = key;
-  });
-  std::vector<std::int32_t> order(components);
+  std::vector<Key> firstKey(componentCount);
+  numbers.eachVertex(
+      [&](Key key, std::int32_t number) {
+        const auto c = static_cast<std::size_t>(componentOf(number));
+        if (first[c] == number)
+          firstKey[c] = key;
+      },
+      [&components](std::int32_t number) { components.readAheadComponentOf(number); });
+  std::vector<std::int32_t> order(componentCount);
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&sizes](std::int32_t a, std::int32_t b) {
     return sizes[static_cast<std::size_t>(a)] > sizes[static_cast<std::size_t>(b)];
@@ -256,17 +262,17 @@ Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput
 // Writes the labels and the components where they were asked for, then the summary unless
 // one of them went to standard output, then makes each OUT its file; fails leaving every OUT
 // as it was, and where one cannot be written whole, before the summary.
-template <class Numbers, class ComponentOf>
+template <class Numbers>
 Outcome writeResults(Numbers &numbers, Outputs &outputs, Progress &progress, const Results &results,
-                     ComponentOf componentOf) {
+                     const PieceLabelling<Numbers> &components) {
   progress.phase("writing the results", results.vertices, "vertices");
   for (std::optional<LabelsOutput> *out : {&outputs.components, &outputs.labels}) {
     if (!*out)
       continue;
     try {
       if (Outcome failure = out == &outputs.labels
-                                ? writeLabels(numbers, **out, componentOf)
-                                : writeComponents(numbers, results.components, **out, componentOf))
+                                ? writeLabels(numbers, **out, components)
+                                : writeComponents(numbers, results.components, **out, components))
         return failure;
     } catch (const std::bad_alloc &) {
       return outOfMemory((*out)->name());

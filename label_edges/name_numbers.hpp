@@ -38,15 +38,15 @@ public:
   std::uint64_t bytes() const;
   std::uint64_t growthBytes() const;
 
-  template <class Visit> void eachVertex(Visit visit) const {
+  template <class Visit, class Ahead = NoReadAhead> void eachVertex(Visit visit, Ahead = {}) const {
     for (std::size_t number = 0; number < ends.size(); ++number)
       visit(nameOf(static_cast<std::int32_t>(number)), static_cast<std::int32_t>(number));
   }
   // Frees the table first, which it does not need.
-  template <class Visit> void inKeyOrder(Visit visit) {
+  template <class Visit, class Ahead = NoReadAhead> void inKeyOrder(Visit visit, Ahead ahead = {}) {
     releaseTable();
     visitInKeyOrder(
-        ends.size(), [this](std::int32_t number) { return nameOf(number); }, visit);
+        ends.size(), [this](std::int32_t number) { return nameOf(number); }, visit, ahead);
   }
 
   void release();

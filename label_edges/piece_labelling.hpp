@@ -153,6 +153,10 @@ public:
     const std::int32_t up = link(v);
     return markOf(up < 0 ? up : link(up));
   }
+  // Reads ahead where componentOf(v) looks first.
+  void readAheadComponentOf(std::int32_t v) const {
+    label_edges::readAhead(&links[static_cast<std::size_t>(v)]);
+  }
   // After finish(): the sizes of the largest components, up to ten, largest first.
   std::vector<std::int64_t> largest() const {
     return largestSizes(components, static_cast<std::int32_t>(links.size()),
