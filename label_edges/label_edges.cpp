@@ -42,20 +42,12 @@ Outcome labelAndWrite(const Options &options, Outputs &outputs, Progress &progre
     progress.phase("labelling the last piece", labelling.edgesRead(), "edges read");
     if (Outcome failure = labelling.finish(where))
       return failure;
-    const PieceLabelling<Numbers> &components = labelling.components();
-    Results results;
-    results.vertices = labelling.vertexNumbers().vertices();
-    results.edges = components.edgeCount();
-    results.components = components.componentCount();
-    results.largest = components.largest();
-    if (Outcome failure =
-            writeResults(labelling.vertexNumbers(), outputs, progress, results, components))
-      return failure;
-    if (options.syntax.names && !options.syntax.header)
-      hintAtHeaders(labelling.edgeReader().edgesOnFirstLines(), components.componentCount(),
-                    labelling.vertexNumbers().vertices(),
-                    [&components](std::int32_t v) { return components.componentOf(v); });
-    return std::nullopt;
+    // The hint looks at the files' first lines only for names that may be headers.
+    const std::vector<typename EdgeReader<Numbers>::FirstLine> none;
+    return writeLabelling(labelling, labelling.components().edgeCount(), outputs, progress,
+                          options.syntax.names && !options.syntax.header
+                              ? labelling.edgeReader().edgesOnFirstLines()
+                              : none);
   } catch (const std::bad_alloc &) {
     return outOfMemory(where);
   }

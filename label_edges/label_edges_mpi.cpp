@@ -289,30 +289,6 @@ firstLinesOnRankZero(const Job &job, const std::vector<std::uint64_t> &allShares
   return lines;
 }
 
-// On rank 0, once every forest is merged there and the labelling finished: writes the results
-// and hints at the headers `firstLines` may be.
-template <class Numbers>
-Outcome writeOnRankZero(Labelling<Numbers> &labelling, std::int64_t edges, Outputs &outputs,
-                        const std::vector<typename EdgeReader<Numbers>::FirstLine> &firstLines) {
-  try {
-    const PieceLabelling<Numbers> &components = labelling.components();
-    const auto componentOf = [&components](std::int32_t v) { return components.componentOf(v); };
-    Results results;
-    results.vertices = labelling.vertexNumbers().vertices();
-    results.edges = edges;
-    results.components = components.componentCount();
-    results.largest = components.largest();
-    Progress quiet(Progress::Shown::never, false);
-    if (Outcome failure =
-            writeResults(labelling.vertexNumbers(), outputs, quiet, results, components))
-      return failure;
-    hintAtHeaders(firstLines, results.components, results.vertices, componentOf);
-    return std::nullopt;
-  } catch (const std::bad_alloc &) {
-    return Failure{"rank 0", "not enough memory"};
-  }
-}
-
 // On rank 0, once every forest is merged there: numbers the vertices of the file `path`, one
 // a line, with the labelling's, each new one met after every vertex of the edges.
 template <class Numbers>
@@ -434,8 +410,13 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
       failure = addVertices(*work.labelling, *options.vertices);
     if (!failure)
       failure = work.finish(job, options.vertices ? shownInputName(*options.vertices) : "");
-    if (!failure)
-      failure = writeOnRankZero(*work.labelling, edgesInAll, start.outputs, firstLines);
+    try {
+      Progress quiet(Progress::Shown::never, false);
+      if (!failure)
+        failure = writeLabelling(*work.labelling, edgesInAll, start.outputs, quiet, firstLines);
+    } catch (const std::bad_alloc &) {
+      failure = Failure{"rank 0", "not enough memory"};
+    }
     if (failure) {
       report(*failure);
       status = 1;

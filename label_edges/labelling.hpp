@@ -300,14 +300,31 @@ void hintAtHeaders(const std::vector<FirstLine> &firstLines, std::int32_t compon
   const auto hasSomeLines = [](const FirstLine &line) { return line.lines >= kSomeLines; };
   if (std::none_of(firstLines.begin(), firstLines.end(), hasSomeLines))
     return;
-  std::vector<std::int32_t> sizes(static_cast<std::size_t>(components));
-  for (std::int32_t v = 0; v < vertices; ++v)
-    ++sizes[static_cast<std::size_t>(componentOf(v))];
+  const std::vector<std::int64_t> sizes = componentSizes(components, vertices, componentOf);
   for (const FirstLine &line : firstLines) {
-    const std::int32_t alone = line.first == line.second ? 1 : 2;
+    const std::int64_t alone = line.first == line.second ? 1 : 2;
     if (hasSomeLines(line) && sizes[static_cast<std::size_t>(componentOf(line.first))] == alone)
       report({line.file + ":1", "its names are in no other edge; is it a header? pass --header"});
   }
+}
+
+// Once `labelling` is finished: writes its results, of `edges` edges (writeResults()), then
+// hints at the headers `firstLines` may be, as many as the hint is asked for.
+template <class Numbers, class FirstLine>
+Outcome writeLabelling(Labelling<Numbers> &labelling, std::int64_t edges, Outputs &outputs,
+                       Progress &progress, const std::vector<FirstLine> &firstLines) {
+  const PieceLabelling<Numbers> &components = labelling.components();
+  Results results;
+  results.vertices = labelling.vertexNumbers().vertices();
+  results.edges = edges;
+  results.components = components.componentCount();
+  results.largest = components.largest();
+  if (Outcome failure =
+          writeResults(labelling.vertexNumbers(), outputs, progress, results, components))
+    return failure;
+  hintAtHeaders(firstLines, results.components, results.vertices,
+                [&components](std::int32_t v) { return components.componentOf(v); });
+  return std::nullopt;
 }
 
 } // namespace label_edges

@@ -18,14 +18,23 @@
 
 namespace label_edges {
 
+// The size of each of `components` components, where componentOf(v) is the component of each
+// of `vertices` vertices.
+template <class ComponentOf>
+std::vector<std::int64_t> componentSizes(std::int32_t components, std::int32_t vertices,
+                                         ComponentOf componentOf) {
+  std::vector<std::int64_t> sizes(static_cast<std::size_t>(components));
+  for (std::int32_t v = 0; v < vertices; ++v)
+    ++sizes[static_cast<std::size_t>(componentOf(v))];
+  return sizes;
+}
+
 // The sizes of the largest of `components` components, up to ten, largest first, where
 // componentOf(v) is the component of each of `vertices` vertices.
 template <class ComponentOf>
 std::vector<std::int64_t> largestSizes(std::int32_t components, std::int32_t vertices,
                                        ComponentOf componentOf) {
-  std::vector<std::int64_t> sizes(static_cast<std::size_t>(components));
-  for (std::int32_t v = 0; v < vertices; ++v)
-    ++sizes[static_cast<std::size_t>(componentOf(v))];
+  std::vector<std::int64_t> sizes = componentSizes(components, vertices, componentOf);
   const std::size_t shownSizes = std::min<std::size_t>(10, sizes.size());
   std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(shownSizes),
                     sizes.end(), std::greater<>());
