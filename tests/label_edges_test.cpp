@@ -1570,8 +1570,10 @@ TEST_P(Pieces, GiveWhatOneProcessWithoutABudgetGives) {
   EXPECT_EQ(other.status, plain.status);
   EXPECT_EQ(other.out, plain.out);
   EXPECT_EQ(other.err, way.ranks == 0 ? plain.err : saidBy("label_edges_mpi", plain.err));
-  EXPECT_TRUE(readFile(scratch.path("labels.other")) == readFile(scratch.path("labels.plain")))
-      << "the labels differ";
+  EXPECT_EQ(firstDifference(readFile(scratch.path("labels.other")),
+                            readFile(scratch.path("labels.plain"))),
+            "")
+      << "in the labels";
   EXPECT_EQ(firstDifference(readFile(scratch.path("components.other")),
                             readFile(scratch.path("components.plain"))),
             "")
