@@ -99,21 +99,21 @@ inline std::size_t treeMessages(std::size_t vertices) {
 
 // Joins to a rank's labelling, still in pieces, another rank's forest, sent as its keys
 // (keysOf) and then its trees (treesOf) in messages of kTreesAMessage vertices. Its vertices
-// are numbered with the labelling's numbers, and the edge from each to its root is labelled
-// in the pieces as an edge read is. The other forest's inputs come after this one's: its
-// vertices new here are numbered in its order, after those met here, so that the numbers stay
-// in the order vertices first occur.
+// are numbered with the labelling's numbers, and each is joined to its root straight in the
+// forest: the other rank's search has found that they are one. The other forest's inputs come after
+// this one's: its vertices new here are numbered in its order, after those met here, so that the
+// numbers stay in the order vertices first occur.
 template <class Numbers> class ForestMerge {
 public:
   explicit ForestMerge(Labelling<Numbers> &into) : labelling(into), numbers(into.vertexNumbers()) {}
 
-  // Numbers here the other forest's vertices; fails, with no place, past INT32_MAX vertices or
-  // where they would pass the budget.
+  // Numbers here the other forest's vertices, each in a tree of its own where it is new; fails,
+  // with no place, past INT32_MAX vertices or where they would pass the budget.
   Outcome numberKeys(const std::string &keys);
   // How many messages of trees are to come.
   std::size_t messages() const { return treeMessages(local.size()); }
-  // Takes the next message of trees; fails, with no place, past the budget.
-  Outcome joinTrees(const std::string &trees);
+  // Takes the next message of trees. Holds nothing more than numberKeys() counted.
+  void joinTrees(const std::string &trees);
 
 private:
   // How many vertices on a merge reads ahead: enough for the cache misses of many to overlap.
@@ -153,7 +153,10 @@ template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(const std::str
       return overflow;
     }
   }
-  return labelling.roomFor(held);
+  if (Outcome failure = labelling.roomFor(held))
+    return failure;
+  labelling.coverVertices();
+  return std::nullopt;
 }
 
 // Numbers the ids of the sender's vertices `first` up to `last`, of those at `ids` by number, a
@@ -174,23 +177,33 @@ bool ForestMerge<Numbers>::numberIds(const char *ids, std::size_t first, std::si
   return true;
 }
 
-template <class Numbers> Outcome ForestMerge<Numbers>::joinTrees(const std::string &trees) {
+template <class Numbers> void ForestMerge<Numbers>::joinTrees(const std::string &trees) {
   const std::size_t last = std::min(local.size(), taken + kTreesAMessage);
   const auto rootAt = [&trees](std::size_t k) {
     std::int32_t root = 0;
     std::memcpy(&root, trees.data() + k * kTreeBytes, sizeof root);
     return static_cast<std::size_t>(root);
   };
+  const PieceLabelling<Numbers> &forest = labelling.components();
+  // Read ahead: the numbers here of the roots 3 kVerticesAhead on; the links of the ends twice
+  // as far on; those of their parents kVerticesAhead on.
+  constexpr std::size_t kFar = 2 * kVerticesAhead;
   for (std::size_t i = taken, k = 0; i < last; ++i, ++k) {
-    if (i + kVerticesAhead < last)
-      readAhead(&local[rootAt(k + kVerticesAhead)]);
+    if (i + kFar + kVerticesAhead < last)
+      readAhead(&local[rootAt(k + kFar + kVerticesAhead)]);
+    if (i + kFar < last) {
+      forest.readAheadLinkOf(local[i + kFar]);
+      forest.readAheadLinkOf(local[rootAt(k + kFar)]);
+    }
+    if (i + kVerticesAhead < last) {
+      forest.readAheadParentLinkOf(local[i + kVerticesAhead]);
+      forest.readAheadParentLinkOf(local[rootAt(k + kVerticesAhead)]);
+    }
     const std::int32_t v = local[i], root = local[rootAt(k)];
     if (root != v)
-      if (Outcome failure = labelling.addEdge(v, root))
-        return failure;
+      labelling.joinTrees(v, root);
   }
   taken = last;
-  return std::nullopt;
 }
 
 } // namespace label_edges

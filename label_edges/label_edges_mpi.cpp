@@ -191,7 +191,7 @@ Outcome mergeForest(const Job &job, int sender, Labelling<Numbers> &labelling) {
     try {
       const std::string trees = job.receiveBytes(sender);
       if (!failure)
-        failure = merge.joinTrees(trees);
+        merge.joinTrees(trees);
     } catch (const std::bad_alloc &) {
       failure = Failure{"", "not enough memory"};
     }

@@ -87,13 +87,11 @@ public:
   // The line reached in the last source read: the one it failed at, or past the last one.
   std::int64_t lineReached() const { return reader.lineReached(); }
 
-  // Adds the edge between `a` and `b`, vertices numbered already, as a line would; fails, with
-  // no place, past the budget.
-  Outcome addEdge(std::int32_t a, std::int32_t b) {
-    edges.pairs.push_back(a);
-    edges.pairs.push_back(b);
-    return edges.full() ? pieces.makeRoom() : std::nullopt;
-  }
+  // Gives the vertices numbered since the last piece their own trees, which roomFor() counts.
+  void coverVertices() { pieces.coverVertices(); }
+  // Joins the components of `a` and `b`, which have trees, known to be one elsewhere
+  // (PieceLabelling's joinTrees()).
+  void joinTrees(std::int32_t a, std::int32_t b) { pieces.joinTrees(a, b); }
   // Fails, with no place, where `bytes` more held besides the labelling would pass the budget.
   Outcome roomFor(std::uint64_t bytes) const { return pieces.roomFor(bytes); }
 
@@ -214,7 +212,7 @@ Outcome writeLabels(Numbers &numbers, LabelsOutput &labels,
         writer.put(components.componentOf(number));
         writer.put(std::string_view("\n"));
       },
-      [&components](std::int32_t number) { components.readAheadComponentOf(number); });
+      [&components](std::int32_t number) { components.readAheadLinkOf(number); });
   return labels.finishWriting(writer);
 }
 
@@ -240,7 +238,7 @@ Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput
         if (first[c] == number)
           firstKey[c] = key;
       },
-      [&components](std::int32_t number) { components.readAheadComponentOf(number); });
+      [&components](std::int32_t number) { components.readAheadLinkOf(number); });
   std::vector<std::int32_t> order(componentCount);
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&sizes](std::int32_t a, std::int32_t b) {

@@ -149,6 +149,20 @@ public:
     std::vector<std::int32_t>().swap(edges.pairs);
   }
 
+  // Gives every vertex numbered so far its own tree, until an edge joins it to another.
+  void coverVertices() {
+    for (auto v = static_cast<std::int32_t>(links.size()); v < numbers.vertices(); ++v)
+      links.push_back(v);
+  }
+  // Before finish(): joins the trees of v and w, which have trees (coverVertices()), straight in
+  // the forest, for ends known to lie in one component, as another rank's forest tells it:
+  // there is nothing left for a piece's search to find.
+  void joinTrees(std::int32_t v, std::int32_t w) {
+    const std::int32_t a = rootOf(v), b = rootOf(w);
+    if (a != b)
+      link(std::max(a, b)) = std::min(a, b);
+  }
+
   // Of the input's `size` bytes (0: not known), at least `read` are read.
   void knowInputRead(std::uint64_t read, std::uint64_t size) {
     inputRead = read;
@@ -162,9 +176,16 @@ public:
     const std::int32_t up = link(v);
     return markOf(up < 0 ? up : link(up));
   }
-  // Reads ahead where componentOf(v) looks first.
-  void readAheadComponentOf(std::int32_t v) const {
+  // Reads ahead v's link, where componentOf(v) and joinTrees(v, w) look first.
+  void readAheadLinkOf(std::int32_t v) const {
     label_edges::readAhead(&links[static_cast<std::size_t>(v)]);
+  }
+  // Reads ahead the link of v's parent, where joinTrees(v, w) looks next: for v's own link
+  // read ahead some time before.
+  void readAheadParentLinkOf(std::int32_t v) const {
+    const std::int32_t up = links[static_cast<std::size_t>(v)];
+    if (up >= 0)
+      label_edges::readAhead(&links[static_cast<std::size_t>(up)]);
   }
   // After finish(): the sizes of the largest components, up to ten, largest first.
   std::vector<std::int64_t> largest() const {
@@ -192,12 +213,6 @@ private:
   std::uint64_t heldByPieces = 0;       // the most the pieces took since the heap was trimmed
   std::int32_t components = 0;
   std::uint64_t inputRead = 0, inputSize = 0;
-
-  // Gives every vertex numbered so far its own tree, until an edge joins it to another.
-  void coverVertices() {
-    for (auto v = static_cast<std::int32_t>(links.size()); v < numbers.vertices(); ++v)
-      links.push_back(v);
-  }
 
   // What is kept between pieces, and room for the next growth of one of its parts.
   std::uint64_t keptBytes() const {

@@ -21,10 +21,10 @@ template <class Numbers> struct Side {
   template <class Key> Side(const std::vector<Key> &keys, const std::vector<std::int32_t> &rootOf) {
     for (const Key &key : keys)
       labelling.vertexNumbers().numberOf(key);
+    labelling.coverVertices();
     for (std::size_t v = 0; v < keys.size(); ++v) {
-      if (rootOf[v] != static_cast<std::int32_t>(v)) {
-        EXPECT_FALSE(labelling.addEdge(static_cast<std::int32_t>(v), rootOf[v]));
-      }
+      if (rootOf[v] != static_cast<std::int32_t>(v))
+        labelling.joinTrees(static_cast<std::int32_t>(v), rootOf[v]);
     }
     EXPECT_FALSE(labelling.endReading(""));
   }
@@ -51,8 +51,7 @@ template <class Numbers> void merge(Side<Numbers> &sender, Side<Numbers> &receiv
   const std::size_t vertices = sent.root.size();
   ASSERT_EQ(merging.messages(), treeMessages(vertices));
   for (std::size_t first = 0; first < vertices; first += kTreesAMessage)
-    ASSERT_FALSE(
-        merging.joinTrees(treesOf(sent, first, std::min(vertices, first + kTreesAMessage))));
+    merging.joinTrees(treesOf(sent, first, std::min(vertices, first + kTreesAMessage)));
 }
 
 TEST(ForestMerge, JoinsTreesThroughSharedIdsNumberingNewOnesAfter) {
