@@ -87,8 +87,9 @@ constexpr std::size_t kTreesAMessage = std::size_t{1} << 18;
 // What a vertex's tree takes in a message: its root.
 constexpr std::size_t kTreeBytes = sizeof(std::int32_t);
 
-// The trees of the forest's vertices `first` up to `last` as bytes: the root of each, by number.
-inline std::string treesOf(const Forest &forest, std::size_t first, std::size_t last) {
+// The trees of the forest's vertices `first` up to `last` as bytes, where the forest holds them:
+// the root of each, by number.
+inline std::string_view treesOf(const Forest &forest, std::size_t first, std::size_t last) {
   return {reinterpret_cast<const char *>(forest.root.data() + first), (last - first) * kTreeBytes};
 }
 
@@ -113,7 +114,7 @@ public:
   // How many messages of trees are to come.
   std::size_t messages() const { return treeMessages(local.size()); }
   // Takes the next message of trees. Holds nothing more than numberKeys() counted.
-  void joinTrees(const std::string &trees);
+  void joinTrees(std::string_view trees);
 
 private:
   // How many vertices on a merge reads ahead: enough for the cache misses of many to overlap.
@@ -177,7 +178,7 @@ bool ForestMerge<Numbers>::numberIds(const char *ids, std::size_t first, std::si
   return true;
 }
 
-template <class Numbers> void ForestMerge<Numbers>::joinTrees(const std::string &trees) {
+template <class Numbers> void ForestMerge<Numbers>::joinTrees(std::string_view trees) {
   const std::size_t last = std::min(local.size(), taken + kTreesAMessage);
   const auto rootAt = [&trees](std::size_t k) {
     std::int32_t root = 0;

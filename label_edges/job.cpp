@@ -41,7 +41,7 @@ bool Job::anyFailed(const Outcome &failure) const {
   return true;
 }
 
-void Job::sendBytes(const std::string &bytes, int to) const {
+void Job::sendBytes(std::string_view bytes, int to) const {
   const std::uint64_t size = bytes.size();
   MPI_Send(&size, 1, MPI_UINT64_T, to, 0, MPI_COMM_WORLD);
   for (std::uint64_t at = 0; at < size; at += kPiece)
@@ -78,17 +78,6 @@ void Job::discardBytes(int from, std::uint64_t size) const {
   for (std::uint64_t at = 0; at < size; at += kPiece)
     MPI_Recv(scrap, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, from, 0,
              MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-}
-
-void Job::sendAnswer(bool yes, int to) const {
-  int answer = yes ? 1 : 0;
-  MPI_Send(&answer, 1, MPI_INT, to, 0, MPI_COMM_WORLD);
-}
-
-bool Job::receiveAnswer(int from) const {
-  int answer = 0;
-  MPI_Recv(&answer, 1, MPI_INT, from, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-  return answer == 1;
 }
 
 std::optional<Job> jobFromEnvironment() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace label_edges {
 
@@ -16,7 +17,8 @@ struct Job {
   // it. Every rank must call it at the same step.
   bool anyFailed(const Outcome &failure) const;
 
-  void sendBytes(const std::string &bytes, int to) const;
+  // Sends `bytes`, allocating nothing.
+  void sendBytes(std::string_view bytes, int to) const;
   // Takes what sendBytes sent; throws std::bad_alloc, once the bytes are taken, where they
   // find no room, so that the sender never waits on them for ever.
   std::string receiveBytes(int from) const;
@@ -24,9 +26,6 @@ struct Job {
   std::uint64_t receiveSize(int from) const;
   std::string receiveBytes(int from, std::uint64_t size) const;
   void discardBytes(int from, std::uint64_t size) const;
-  // A yes or no, which allocates nothing to send or to take.
-  void sendAnswer(bool yes, int to) const;
-  bool receiveAnswer(int from) const;
 };
 
 // Where Open MPI's launcher puts this rank in the job, told before MPI starts; none where the

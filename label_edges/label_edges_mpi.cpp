@@ -153,58 +153,72 @@ private:
   }
 };
 
-// Sends the forest to rank `to`: its keys, then, once `to` has numbered them, its trees,
-// kTreesAMessage vertices a message, so that neither side holds more than one message at once.
-// Where `to` could not number the keys, it says so, and the trees stay here.
-template <class Numbers>
-void sendForest(const Job &job, const Numbers &numbers, const Forest &forest, int to) {
-  job.sendBytes(keysOf(numbers), to);
-  if (!job.receiveAnswer(to))
-    return;
-  for (std::size_t first = 0; first < forest.root.size(); first += kTreesAMessage)
-    job.sendBytes(treesOf(forest, first, std::min(forest.root.size(), first + kTreesAMessage)), to);
+// Sends this rank's keys (keysOf) to rank `to`; where they find no room here, an empty message
+// in their place, for `to` not to wait on them.
+template <class Numbers> Outcome sendKeys(const Job &job, const Numbers &numbers, int to) {
+  std::string keys;
+  try {
+    keys = keysOf(numbers);
+  } catch (const std::bad_alloc &) {
+    job.sendBytes("", to);
+    return onRank(job, "not enough memory");
+  }
+  job.sendBytes(keys, to);
+  return std::nullopt;
 }
 
-// Joins the forest rank `sender` sends (sendForest) to `labelling` (ForestMerge). The sender
-// waits to hear whether its keys were numbered before it sends its trees, which are all taken,
-// even once one fails here, for the sender not to wait on them.
+// Numbers here, in `merge`, the keys rank `sender` sends (sendKeys), which are all taken even
+// where they find no room, for the sender not to wait on them; none where the sender had no
+// room for them, which it reports.
 template <class Numbers>
-Outcome mergeForest(const Job &job, int sender, Labelling<Numbers> &labelling) {
-  ForestMerge<Numbers> merge(labelling);
-  Outcome failure;
-  try {
-    // The keys' room is known before they come: their numbers here take at most half as many
-    // bytes as they do.
-    const std::uint64_t size = job.receiveSize(sender);
-    failure = labelling.roomFor(size + size / 2);
-    if (failure)
-      job.discardBytes(sender, size);
-    else
-      failure = merge.numberKeys(job.receiveBytes(sender, size));
-  } catch (const std::bad_alloc &) {
-    job.sendAnswer(false, sender);
-    throw;
-  }
-  job.sendAnswer(!failure, sender);
-  const bool keysNumbered = !failure;
-  for (std::size_t message = 0; keysNumbered && message < merge.messages(); ++message) {
-    try {
-      const std::string trees = job.receiveBytes(sender);
-      if (!failure)
-        merge.joinTrees(trees);
-    } catch (const std::bad_alloc &) {
-      failure = Failure{"", "not enough memory"};
-    }
-  }
+Outcome receiveKeys(const Job &job, int sender, Labelling<Numbers> &labelling,
+                    ForestMerge<Numbers> &merge) {
+  const std::uint64_t size = job.receiveSize(sender);
+  if (size == 0)
+    return std::nullopt;
+  // The keys' room is known before they come: their numbers here take at most half as many
+  // bytes as they do.
+  Outcome failure = labelling.roomFor(size + size / 2);
+  if (failure)
+    job.discardBytes(sender, size);
+  else
+    failure = merge.numberKeys(job.receiveBytes(sender, size));
   if (failure)
     return onRank(job, failure->what);
   return std::nullopt;
 }
 
-// Merges in rounds: in each, every rank at an odd multiple of the step finishes its labelling
-// and sends its forest to the rank a step below, which joins it to its own; false when a rank
-// failed. Within a budget, what each round freed goes back to the system first, for the next
-// round's room not to come on top.
+// Sends the forest's trees to rank `to`, kTreesAMessage vertices a message, so that `to` holds
+// one message at a time.
+inline void sendTrees(const Job &job, const Forest &forest, int to) {
+  for (std::size_t first = 0; first < forest.root.size(); first += kTreesAMessage)
+    job.sendBytes(treesOf(forest, first, std::min(forest.root.size(), first + kTreesAMessage)), to);
+}
+
+// Joins the trees rank `sender` sends (sendTrees) to those here, through `merge`, which has
+// numbered their keys. Every message is taken, even once one finds no room, for the sender not
+// to wait on them.
+template <class Numbers>
+Outcome receiveTrees(const Job &job, int sender, ForestMerge<Numbers> &merge) {
+  Outcome failure;
+  for (std::size_t message = 0; message < merge.messages(); ++message) {
+    try {
+      const std::string trees = job.receiveBytes(sender);
+      if (!failure)
+        merge.joinTrees(trees);
+    } catch (const std::bad_alloc &) {
+      failure = onRank(job, "not enough memory");
+    }
+  }
+  return failure;
+}
+
+// Merges in rounds: in each, every rank at an odd multiple of the step sends its forest to the
+// rank a step below, which joins it to its own (ForestMerge); false when a rank failed. The
+// keys go first, since they need only the numbers, and the sender finishes its labelling while
+// they are numbered there; its trees follow once every rank is through that. Within a budget,
+// what each round freed goes back to the system first, for the next round's room not to come
+// on top.
 template <class Numbers>
 bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Numbers> &work) {
   for (int step = 1; step < job.ranks; step *= 2) {
@@ -212,17 +226,30 @@ bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Number
       handBackFreeMemory();
     const bool sends = job.rank % (2 * step) == step,
                receives = job.rank % (2 * step) == 0 && job.rank + step < job.ranks;
-    if (job.anyFailed(sends ? work.finish(job) : std::nullopt))
-      return false;
+    const int partner = sends ? job.rank - step : job.rank + step;
+    std::optional<ForestMerge<Numbers>> merge;
+    std::optional<Forest> forest;
     Outcome failure;
     try {
-      if (sends)
-        sendForest(job, work.labelling->vertexNumbers(), work.forestToSend(), job.rank - step);
-      else if (receives)
-        failure = mergeForest(job, job.rank + step, *work.labelling);
+      if (sends) {
+        failure = sendKeys(job, work.labelling->vertexNumbers(), partner);
+        if (!failure)
+          failure = work.finish(job);
+        if (!failure)
+          forest = work.forestToSend();
+      } else if (receives) {
+        merge.emplace(*work.labelling);
+        failure = receiveKeys(job, partner, *work.labelling, *merge);
+      }
     } catch (const std::bad_alloc &) {
       failure = onRank(job, "not enough memory");
     }
+    if (job.anyFailed(failure))
+      return false;
+    if (sends)
+      sendTrees(job, *forest, partner);
+    else if (receives)
+      failure = receiveTrees(job, partner, *merge);
     if (job.anyFailed(failure))
       return false;
   }
