@@ -16,29 +16,6 @@
 
 namespace label_edges {
 
-// What a rank knows of the components: for each of its vertices, by number, the vertex
-// standing for its component. Every rank numbers its vertices in the order they first occur
-// in the inputs it has read and merged, which come one after another.
-struct Forest {
-  std::vector<std::int32_t> root;
-};
-
-// Each vertex's root: the lowest-numbered vertex of its component, of `components`, where
-// componentOf(v) is the component of each of `vertices` vertices.
-template <class ComponentOf>
-std::vector<std::int32_t> rootsOf(std::int32_t components, std::int32_t vertices,
-                                  ComponentOf componentOf) {
-  std::vector<std::int32_t> rootOfComponent(static_cast<std::size_t>(components), -1);
-  std::vector<std::int32_t> root(static_cast<std::size_t>(vertices));
-  for (std::int32_t v = 0; v < vertices; ++v) {
-    std::int32_t &first = rootOfComponent[static_cast<std::size_t>(componentOf(v))];
-    if (first < 0)
-      first = v;
-    root[static_cast<std::size_t>(v)] = first;
-  }
-  return root;
-}
-
 // Appends `value`'s bytes to `bytes`.
 template <class Value> void put(std::string &bytes, const Value &value) {
   bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
@@ -87,10 +64,15 @@ constexpr std::size_t kTreesAMessage = std::size_t{1} << 18;
 // What a vertex's tree takes in a message: its root.
 constexpr std::size_t kTreeBytes = sizeof(std::int32_t);
 
-// The trees of the forest's vertices `first` up to `last` as bytes, where the forest holds them:
-// the root of each, by number.
-inline std::string_view treesOf(const Forest &forest, std::size_t first, std::size_t last) {
-  return {reinterpret_cast<const char *>(forest.root.data() + first), (last - first) * kTreeBytes};
+// The trees of a finished forest's (Labelling's finishForest()) vertices `first` up to `last`
+// as bytes, in `message`, which holds kTreesAMessage roots already: the root of each, by number.
+template <class Numbers>
+std::string_view treesOf(Labelling<Numbers> &forest, std::size_t first, std::size_t last,
+                         std::vector<std::int32_t> &message) {
+  message.resize(last - first);
+  forest.rootsOf(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last - first),
+                 message.data());
+  return {reinterpret_cast<const char *>(message.data()), message.size() * kTreeBytes};
 }
 
 // How many messages of trees a forest of `vertices` vertices goes in.

@@ -122,22 +122,23 @@ template <class Numbers> struct ShareLabelling {
   // Once every forest this rank merges is merged: finishes the labelling; fails, named
   // `where` or the last input, past the budget.
   Outcome finish(const Job &job, const std::string &where = "") {
+    return withRoom(job, [&] { return labelling->finish(where.empty() ? lastInput : where); });
+  }
+  // The same, for a rank that sends its forest on: finishes the forest only.
+  Outcome finishForest(const Job &job) {
+    return withRoom(job, [&] { return labelling->finishForest(lastInput); });
+  }
+
+private:
+  // What `finish` gives, or where it finds no room, a failure that says so.
+  template <class Finish> Outcome withRoom(const Job &job, Finish finish) {
     try {
-      return labelling->finish(where.empty() ? lastInput : where);
+      return finish();
     } catch (const std::bad_alloc &) {
       return onRank(job, "not enough memory");
     }
   }
-  // Once finished: the forest to send, which holds the labelling from then on.
-  Forest forestToSend() {
-    const PieceLabelling<Numbers> &components = labelling->components();
-    Forest forest{rootsOf(components.componentCount(), labelling->vertexNumbers().vertices(),
-                          [&components](std::int32_t v) { return components.componentOf(v); })};
-    labelling->keepOnlyTheNumbers();
-    return forest;
-  }
 
-private:
   // Keeps the names of the edge on the first line of the file `file`, where the share just read
   // began it with one.
   void keepFirstNames(std::uint64_t file) {
@@ -188,11 +189,16 @@ Outcome receiveKeys(const Job &job, int sender, Labelling<Numbers> &labelling,
   return std::nullopt;
 }
 
-// Sends the forest's trees to rank `to`, kTreesAMessage vertices a message, so that `to` holds
-// one message at a time.
-inline void sendTrees(const Job &job, const Forest &forest, int to) {
-  for (std::size_t first = 0; first < forest.root.size(); first += kTreesAMessage)
-    job.sendBytes(treesOf(forest, first, std::min(forest.root.size(), first + kTreesAMessage)), to);
+// Sends the trees of the finished forest (Labelling's finishForest()) to rank `to`,
+// kTreesAMessage vertices a message, each made in `message`, which holds that many roots
+// already, while `to` takes the one before; then frees the forest.
+template <class Numbers>
+void sendTrees(const Job &job, Labelling<Numbers> &forest, std::vector<std::int32_t> &message,
+               int to) {
+  const auto vertices = static_cast<std::size_t>(forest.vertexNumbers().vertices());
+  for (std::size_t first = 0; first < vertices; first += kTreesAMessage)
+    job.sendBytes(treesOf(forest, first, std::min(vertices, first + kTreesAMessage), message), to);
+  forest.keepOnlyTheNumbers();
 }
 
 // Joins the trees rank `sender` sends (sendTrees) to those here, through `merge`, which has
@@ -215,8 +221,9 @@ Outcome receiveTrees(const Job &job, int sender, ForestMerge<Numbers> &merge) {
 
 // Merges in rounds: in each, every rank at an odd multiple of the step sends its forest to the
 // rank a step below, which joins it to its own (ForestMerge); false when a rank failed. The
-// keys go first, since they need only the numbers, and the sender finishes its labelling while
-// they are numbered there; its trees follow once every rank is through that. Within a budget,
+// keys go first, since they need only the numbers, and the sender finishes its forest while
+// they are numbered there; its trees follow once every rank is through that, each message's
+// roots found while the receiver joins the last. Within a budget,
 // what each round freed goes back to the system first, for the next round's room not to come
 // on top.
 template <class Numbers>
@@ -228,15 +235,15 @@ bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Number
                receives = job.rank % (2 * step) == 0 && job.rank + step < job.ranks;
     const int partner = sends ? job.rank - step : job.rank + step;
     std::optional<ForestMerge<Numbers>> merge;
-    std::optional<Forest> forest;
+    std::vector<std::int32_t> message; // of the trees sent
     Outcome failure;
     try {
       if (sends) {
         failure = sendKeys(job, work.labelling->vertexNumbers(), partner);
         if (!failure)
-          failure = work.finish(job);
+          failure = work.finishForest(job);
         if (!failure)
-          forest = work.forestToSend();
+          message.reserve(kTreesAMessage);
       } else if (receives) {
         merge.emplace(*work.labelling);
         failure = receiveKeys(job, partner, *work.labelling, *merge);
@@ -247,7 +254,7 @@ bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Number
     if (job.anyFailed(failure))
       return false;
     if (sends)
-      sendTrees(job, *forest, partner);
+      sendTrees(job, *work.labelling, message, partner);
     else if (receives)
       failure = receiveTrees(job, partner, *merge);
     if (job.anyFailed(failure))

@@ -102,6 +102,18 @@ public:
       failure->where = where;
     return failure;
   }
+  // The same, leaving the components unnumbered, for the forest to be sent elsewhere
+  // (PieceLabelling's finishForest()).
+  Outcome finishForest(const std::string &where) {
+    Outcome failure = pieces.finishForest();
+    if (failure)
+      failure->where = where;
+    return failure;
+  }
+  // After finishForest(): PieceLabelling's rootsOf().
+  void rootsOf(std::int32_t first, std::int32_t count, std::int32_t *roots) {
+    pieces.rootsOf(first, count, roots);
+  }
   // Once every source is read, before other edges are added (PieceLabelling's endReading());
   // fails, named `where`, past the budget.
   Outcome endReading(const std::string &where) {

@@ -141,6 +141,24 @@ public:
     return std::nullopt;
   }
 
+  // Labels the last piece, leaving the components unnumbered, for the forest to be sent
+  // elsewhere (rootsOf()) rather than labelled here; fails as makeRoom() does.
+  Outcome finishForest() {
+    if (Outcome failure = makeRoom())
+      return failure;
+    labelPiece(INT32_MAX);
+    return std::nullopt;
+  }
+  // After finishForest(): writes to `roots` the root of each of the `count` vertices from
+  // `first` on, a vertex of its component that stands for it. Halves paths on the way.
+  void rootsOf(std::int32_t first, std::int32_t count, std::int32_t *roots) {
+    for (std::int32_t k = 0; k < count; ++k) {
+      if (k + static_cast<std::int32_t>(kPairsAhead) < count)
+        readAheadParentLinkOf(first + k + static_cast<std::int32_t>(kPairsAhead));
+      roots[k] = rootOf(first + k);
+    }
+  }
+
   // Frees the forest and what the pieces held, once the labelling is taken elsewhere.
   void release() {
     decltype(links)().swap(links);

@@ -41,17 +41,16 @@ template <class Numbers> struct Side {
 
 // Sends `sender`'s forest to `receiver` as the ranks do, message by message.
 template <class Numbers> void merge(Side<Numbers> &sender, Side<Numbers> &receiver) {
-  ASSERT_FALSE(sender.labelling.finish(""));
-  const PieceLabelling<Numbers> &components = sender.labelling.components();
-  const Forest sent{rootsOf(components.componentCount(),
-                            sender.labelling.vertexNumbers().vertices(),
-                            [&components](std::int32_t v) { return components.componentOf(v); })};
+  ASSERT_FALSE(sender.labelling.finishForest(""));
   ForestMerge<Numbers> merging(receiver.labelling);
   ASSERT_FALSE(merging.numberKeys(keysOf(sender.labelling.vertexNumbers())));
-  const std::size_t vertices = sent.root.size();
+  const auto vertices = static_cast<std::size_t>(sender.labelling.vertexNumbers().vertices());
   ASSERT_EQ(merging.messages(), treeMessages(vertices));
+  std::vector<std::int32_t> message;
+  message.reserve(kTreesAMessage);
   for (std::size_t first = 0; first < vertices; first += kTreesAMessage)
-    merging.joinTrees(treesOf(sent, first, std::min(vertices, first + kTreesAMessage)));
+    merging.joinTrees(
+        treesOf(sender.labelling, first, std::min(vertices, first + kTreesAMessage), message));
 }
 
 TEST(ForestMerge, JoinsTreesThroughSharedIdsNumberingNewOnesAfter) {
