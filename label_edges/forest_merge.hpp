@@ -4,8 +4,10 @@
 
 #include "edge_reader.hpp"
 #include "labelling.hpp"
+#include "memory.hpp"
 #include "read_ahead.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +23,7 @@ template <class Value> void put(std::string &bytes, const Value &value) {
   bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
 }
 // Reads `value` from `bytes` at `at`, moving `at` past it.
-template <class Value> void get(const std::string &bytes, std::size_t &at, Value &value) {
+template <class Value> void get(std::string_view bytes, std::size_t &at, Value &value) {
   std::memcpy(&value, bytes.data() + at, sizeof value);
   at += sizeof value;
 }
@@ -31,7 +33,7 @@ inline void putText(std::string &bytes, std::string_view text) {
   bytes.append(text);
 }
 // The text putText wrote in `bytes` at `at`, moving `at` past it.
-inline std::string_view getText(const std::string &bytes, std::size_t &at) {
+inline std::string_view getText(std::string_view bytes, std::size_t &at) {
   std::uint64_t size = 0;
   get(bytes, at, size);
   const std::string_view text(bytes.data() + at, static_cast<std::size_t>(size));
@@ -39,25 +41,56 @@ inline std::string_view getText(const std::string &bytes, std::size_t &at) {
   return text;
 }
 
-// A forest's vertices as bytes: their count, then their keys by number. Names go each with its
-// length; ids in 8 bytes each, which a receiver numbers as they lie, holding nothing more.
-template <class Numbers> std::string keysOf(const Numbers &numbers) {
-  const auto count = static_cast<std::size_t>(numbers.vertices());
-  std::string bytes;
-  put(bytes, std::uint64_t{count});
-  if constexpr (EdgeReader<Numbers>::kNames) {
-    numbers.eachVertex([&](std::string_view name, std::int32_t) { putText(bytes, name); });
-  } else {
-    // Ids have one size: each is written straight to its number's place.
-    constexpr std::size_t kId = sizeof(std::uint64_t);
-    const std::size_t start = bytes.size();
-    bytes.resize(start + kId * count);
-    numbers.eachVertex([&bytes, start](std::uint64_t id, std::int32_t number) {
-      std::memcpy(bytes.data() + start + kId * static_cast<std::size_t>(number), &id, kId);
-    });
-  }
-  return bytes;
+// The keys of this many vertices go in one message: a MiB of ids, which a budget allows for.
+constexpr std::size_t kKeysAMessage = std::size_t{1} << 17;
+
+// How many messages the keys of `vertices` vertices go in.
+inline std::size_t keyMessages(std::uint64_t vertices) {
+  return static_cast<std::size_t>((vertices + kKeysAMessage - 1) / kKeysAMessage);
 }
+
+// A forest's keys by number as a merge sends them, kKeysAMessage a message: ids in 8 bytes
+// each, straight from their array by number, which a receiver numbers as they lie; names each
+// with its length.
+template <class Numbers> class KeysToSend {
+public:
+  // Throws std::bad_alloc where ids held by id find no room for an array by number.
+  explicit KeysToSend(const Numbers &keys) : numbers(keys) {
+    if constexpr (!EdgeReader<Numbers>::kNames) {
+      byNumber = numbers.idsByNumber();
+      if (byNumber == nullptr) {
+        made.resize(static_cast<std::size_t>(numbers.vertices()));
+        numbers.eachVertex([this](std::uint64_t id, std::int32_t number) {
+          made[static_cast<std::size_t>(number)] = id;
+        });
+        byNumber = &made;
+      }
+    }
+  }
+  KeysToSend(const KeysToSend &) = delete;
+  KeysToSend &operator=(const KeysToSend &) = delete;
+
+  // Message m of keyMessages(): names are written into `bytes`, which may throw
+  // std::bad_alloc; ids are where they lie.
+  std::string_view message(std::size_t m, std::string &bytes) const {
+    const auto count = static_cast<std::size_t>(numbers.vertices());
+    const std::size_t first = m * kKeysAMessage, last = std::min(count, first + kKeysAMessage);
+    if constexpr (EdgeReader<Numbers>::kNames) {
+      bytes.clear();
+      for (std::size_t n = first; n < last; ++n)
+        putText(bytes, numbers.nameOf(static_cast<std::int32_t>(n)));
+      return bytes;
+    } else {
+      return {reinterpret_cast<const char *>(byNumber->data() + first),
+              (last - first) * sizeof(std::uint64_t)};
+    }
+  }
+
+private:
+  const Numbers &numbers;
+  const VertexArray<std::uint64_t> *byNumber = nullptr; // of ids
+  VertexArray<std::uint64_t> made; // the ids by number, where the table by id holds them
+};
 
 // The trees of this many vertices go in one message: a MiB, which a budget allows for.
 constexpr std::size_t kTreesAMessage = std::size_t{1} << 18;
@@ -81,7 +114,7 @@ inline std::size_t treeMessages(std::size_t vertices) {
 }
 
 // Joins to a rank's labelling, still in pieces, another rank's forest, sent as its keys
-// (keysOf) and then its trees (treesOf) in messages of kTreesAMessage vertices. Its vertices
+// (KeysToSend) and then its trees (treesOf), a message at a time. Its vertices
 // are numbered with the labelling's numbers, and each is joined to its root straight in the
 // forest: the other rank's search has found that they are one. The other forest's inputs come after
 // this one's: its vertices new here are numbered in its order, after those met here, so that the
@@ -90,9 +123,18 @@ template <class Numbers> class ForestMerge {
 public:
   explicit ForestMerge(Labelling<Numbers> &into) : labelling(into), numbers(into.vertexNumbers()) {}
 
-  // Numbers here the other forest's vertices, each in a tree of its own where it is new; fails,
-  // with no place, past INT32_MAX vertices or where they would pass the budget.
-  Outcome numberKeys(const std::string &keys);
+  // Takes how many of the other forest's vertices are to come, and room for their numbers here;
+  // fails, with no place, where that passes the budget.
+  Outcome expectKeys(std::uint64_t count) {
+    if (Outcome failure = labelling.roomFor(sizeof(std::int32_t) * count))
+      return failure;
+    local.resize(static_cast<std::size_t>(count));
+    return std::nullopt;
+  }
+  // Numbers here the vertices of the next message of keys (KeysToSend's), once the last comes
+  // each in a tree of its own where it is new; fails, with no place, past INT32_MAX vertices or
+  // where they would pass the budget.
+  Outcome numberKeys(std::string_view keys);
   // How many messages of trees are to come.
   std::size_t messages() const { return treeMessages(local.size()); }
   // Takes the next message of trees. Holds nothing more than numberKeys() counted.
@@ -106,54 +148,56 @@ private:
 
   Labelling<Numbers> &labelling;
   Numbers &numbers;
-  std::vector<std::int32_t> local; // the other forest's vertices' numbers here
+  VertexArray<std::int32_t> local; // the other forest's vertices' numbers here
+  std::size_t numbered = 0;        // its vertices numbered so far
   std::size_t taken = 0;           // its trees taken so far
 
-  bool numberIds(const char *ids, std::size_t first, std::size_t last);
+  bool numberIds(const char *ids, std::size_t count);
 };
 
-template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(const std::string &keys) {
-  std::size_t at = 0;
-  std::uint64_t count = 0;
-  get(keys, at, count);
-  local.resize(static_cast<std::size_t>(count));
-  // The keys are held while the vertices are numbered, with their numbers here. The numbers
+template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(std::string_view keys) {
+  // The message is held while its vertices are numbered, with their numbers here. The numbers
   // grow within the room the labelling keeps for their next growth, looked at as often as
   // while edges are read.
   const std::uint64_t held = keys.size() + sizeof(std::int32_t) * std::uint64_t{local.capacity()};
   const Failure overflow{"", "more than " + std::to_string(INT32_MAX) + " vertices"};
-  for (std::size_t first = 0; first < local.size(); first += kKeysBetweenLooks) {
+  for (std::size_t at = 0; at < keys.size() && numbered < local.size();) {
     if (Outcome failure = labelling.roomFor(held))
       return failure;
-    const std::size_t last = std::min(local.size(), first + kKeysBetweenLooks);
+    const std::size_t last = std::min(local.size(), numbered + kKeysBetweenLooks);
     if constexpr (EdgeReader<Numbers>::kNames) {
-      for (std::size_t k = first; k < last; ++k) {
-        local[k] = numbers.numberOf(getText(keys, at));
-        if (local[k] < 0)
+      for (; numbered < last && at < keys.size(); ++numbered) {
+        local[numbered] = numbers.numberOf(getText(keys, at));
+        if (local[numbered] < 0)
           return overflow;
       }
-    } else if (!numberIds(keys.data() + at, first, last)) {
-      return overflow;
+    } else {
+      const std::size_t count =
+          std::min(last - numbered, (keys.size() - at) / sizeof(std::uint64_t));
+      if (!numberIds(keys.data() + at, count))
+        return overflow;
+      at += count * sizeof(std::uint64_t);
     }
   }
+  if (numbered < local.size())
+    return std::nullopt; // more to come
   if (Outcome failure = labelling.roomFor(held))
     return failure;
   labelling.coverVertices();
   return std::nullopt;
 }
 
-// Numbers the ids of the sender's vertices `first` up to `last`, of those at `ids` by number, a
-// batch at a time, where their numbers lie read ahead first.
-template <class Numbers>
-bool ForestMerge<Numbers>::numberIds(const char *ids, std::size_t first, std::size_t last) {
+// Numbers the next `count` of the sender's vertices, whose ids lie at `ids`, a batch at a time,
+// where their numbers lie read ahead first.
+template <class Numbers> bool ForestMerge<Numbers>::numberIds(const char *ids, std::size_t count) {
   std::array<std::uint64_t, kMostReadAhead> batch{};
-  for (std::size_t start = first; start < last; start += batch.size()) {
-    const std::size_t size = std::min(batch.size(), last - start);
+  for (std::size_t start = 0; start < count; start += batch.size()) {
+    const std::size_t size = std::min(batch.size(), count - start);
     std::memcpy(batch.data(), ids + start * sizeof batch[0], size * sizeof batch[0]);
     numbers.readAhead(batch.data(), size);
-    for (std::size_t k = 0; k < size; ++k) {
-      local[start + k] = numbers.numberOf(batch[k]);
-      if (local[start + k] < 0)
+    for (std::size_t k = 0; k < size; ++k, ++numbered) {
+      local[numbered] = numbers.numberOf(batch[k]);
+      if (local[numbered] < 0)
         return false;
     }
   }

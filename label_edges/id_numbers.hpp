@@ -81,6 +81,11 @@ public:
     return sparse ? static_cast<std::int32_t>(table.byNumber().size()) : count;
   }
 
+  // The ids by number, where they are hashed; none while the table by id holds them.
+  const VertexArray<std::uint64_t> *idsByNumber() const {
+    return sparse ? &table.byNumber() : nullptr;
+  }
+
   void knowText(std::uint64_t bytes);
   void capDense(std::uint64_t entries);
   std::uint64_t bytes() const;

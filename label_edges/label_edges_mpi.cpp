@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <system_error>
@@ -154,36 +155,50 @@ private:
   }
 };
 
-// Sends this rank's keys (keysOf) to rank `to`; where they find no room here, an empty message
-// in their place, for `to` not to wait on them.
+// Sends this rank's keys to rank `to`: their count, then KeysToSend's messages; where they find
+// no room here, an empty message ends them early, for `to` not to wait on the rest.
 template <class Numbers> Outcome sendKeys(const Job &job, const Numbers &numbers, int to) {
-  std::string keys;
+  const auto count = static_cast<std::uint64_t>(numbers.vertices());
+  job.sendBytes({reinterpret_cast<const char *>(&count), sizeof count}, to);
+  std::size_t sent = 0;
   try {
-    keys = keysOf(numbers);
+    const KeysToSend<Numbers> keys(numbers);
+    std::string bytes;
+    for (; sent < keyMessages(count); ++sent)
+      job.sendBytes(keys.message(sent, bytes), to);
   } catch (const std::bad_alloc &) {
-    job.sendBytes("", to);
+    if (sent < keyMessages(count))
+      job.sendBytes("", to);
     return onRank(job, "not enough memory");
   }
-  job.sendBytes(keys, to);
   return std::nullopt;
 }
 
-// Numbers here, in `merge`, the keys rank `sender` sends (sendKeys), which are all taken even
-// where they find no room, for the sender not to wait on them; none where the sender had no
-// room for them, which it reports.
+// Numbers here, in `merge`, the keys rank `sender` sends (sendKeys). Every message is taken,
+// even once one finds no room, for the sender not to wait on them; where the sender ends them
+// early, it reports why.
 template <class Numbers>
-Outcome receiveKeys(const Job &job, int sender, Labelling<Numbers> &labelling,
-                    ForestMerge<Numbers> &merge) {
-  const std::uint64_t size = job.receiveSize(sender);
-  if (size == 0)
-    return std::nullopt;
-  // The keys' room is known before they come: their numbers here take at most half as many
-  // bytes as they do.
-  Outcome failure = labelling.roomFor(size + size / 2);
-  if (failure)
-    job.discardBytes(sender, size);
-  else
-    failure = merge.numberKeys(job.receiveBytes(sender, size));
+Outcome receiveKeys(const Job &job, int sender, ForestMerge<Numbers> &merge) {
+  std::uint64_t count = 0;
+  const std::string told = job.receiveBytes(sender);
+  std::memcpy(&count, told.data(), std::min(sizeof count, told.size()));
+  Outcome failure;
+  try {
+    failure = merge.expectKeys(count);
+  } catch (const std::bad_alloc &) {
+    failure = Failure{"", "not enough memory"};
+  }
+  for (std::size_t m = 0; m < keyMessages(count); ++m) {
+    try {
+      const std::string keys = job.receiveBytes(sender);
+      if (keys.empty())
+        break;
+      if (!failure)
+        failure = merge.numberKeys(keys);
+    } catch (const std::bad_alloc &) {
+      failure = Failure{"", "not enough memory"};
+    }
+  }
   if (failure)
     return onRank(job, failure->what);
   return std::nullopt;
@@ -246,7 +261,7 @@ bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Number
           message.reserve(kTreesAMessage);
       } else if (receives) {
         merge.emplace(*work.labelling);
-        failure = receiveKeys(job, partner, *work.labelling, *merge);
+        failure = receiveKeys(job, partner, *merge);
       }
     } catch (const std::bad_alloc &) {
       failure = onRank(job, "not enough memory");

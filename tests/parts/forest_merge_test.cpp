@@ -43,8 +43,12 @@ template <class Numbers> struct Side {
 template <class Numbers> void merge(Side<Numbers> &sender, Side<Numbers> &receiver) {
   ASSERT_FALSE(sender.labelling.finishForest(""));
   ForestMerge<Numbers> merging(receiver.labelling);
-  ASSERT_FALSE(merging.numberKeys(keysOf(sender.labelling.vertexNumbers())));
   const auto vertices = static_cast<std::size_t>(sender.labelling.vertexNumbers().vertices());
+  ASSERT_FALSE(merging.expectKeys(vertices));
+  const KeysToSend<Numbers> keys(sender.labelling.vertexNumbers());
+  std::string bytes;
+  for (std::size_t m = 0; m < keyMessages(vertices); ++m)
+    ASSERT_FALSE(merging.numberKeys(keys.message(m, bytes)));
   ASSERT_EQ(merging.messages(), treeMessages(vertices));
   std::vector<std::int32_t> message;
   message.reserve(kTreesAMessage);
