@@ -114,10 +114,10 @@ inline std::size_t treeMessages(std::size_t vertices) {
 }
 
 // Joins to a rank's labelling, still in pieces, another rank's forest, sent as its keys
-// (KeysToSend) and then its trees (treesOf), a message at a time. Its vertices
-// are numbered with the labelling's numbers, and each is joined to its root straight in the
-// forest: the other rank's search has found that they are one. The other forest's inputs come after
-// this one's: its vertices new here are numbered in its order, after those met here, so that the
+// (KeysToSend) and then its trees (treesOf), a message at a time. Its vertices are numbered
+// with the labelling's numbers, and each is joined to its root straight in the forest: the
+// other rank's search has found that they are one. The other forest's inputs come after this
+// one's: its vertices new here are numbered in its order, after those met here, so that the
 // numbers stay in the order vertices first occur.
 template <class Numbers> class ForestMerge {
 public:

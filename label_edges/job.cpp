@@ -17,6 +17,14 @@ namespace {
 // taken all the same, into a block of that size kept for it.
 constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
 
+// Takes the `size` bytes rank `from` sends, keeping none.
+void discardBytes(int from, std::uint64_t size) {
+  static char scrap[kPiece];
+  for (std::uint64_t at = 0; at < size; at += kPiece)
+    MPI_Recv(scrap, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, from, 0,
+             MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+}
+
 } // namespace
 
 bool Job::anyFailed(const Outcome &failure) const {
@@ -49,17 +57,9 @@ void Job::sendBytes(std::string_view bytes, int to) const {
              MPI_COMM_WORLD);
 }
 
-std::uint64_t Job::receiveSize(int from) const {
+std::string Job::receiveBytes(int from) const {
   std::uint64_t size = 0;
   MPI_Recv(&size, 1, MPI_UINT64_T, from, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-  return size;
-}
-
-std::string Job::receiveBytes(int from) const {
-  return receiveBytes(from, receiveSize(from));
-}
-
-std::string Job::receiveBytes(int from, std::uint64_t size) const {
   std::string bytes;
   try {
     bytes.resize(static_cast<std::size_t>(size));
@@ -71,13 +71,6 @@ std::string Job::receiveBytes(int from, std::uint64_t size) const {
     MPI_Recv(bytes.data() + at, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, from, 0,
              MPI_COMM_WORLD, MPI_STATUS_IGNORE);
   return bytes;
-}
-
-void Job::discardBytes(int from, std::uint64_t size) const {
-  static char scrap[kPiece];
-  for (std::uint64_t at = 0; at < size; at += kPiece)
-    MPI_Recv(scrap, static_cast<int>(std::min(kPiece, size - at)), MPI_BYTE, from, 0,
-             MPI_COMM_WORLD, MPI_STATUS_IGNORE);
 }
 
 std::optional<Job> jobFromEnvironment() {

@@ -22,10 +22,6 @@ struct Job {
   // Takes what sendBytes sent; throws std::bad_alloc, once the bytes are taken, where they
   // find no room, so that the sender never waits on them for ever.
   std::string receiveBytes(int from) const;
-  // The same in two steps: the size first, then the bytes, taken or discarded.
-  std::uint64_t receiveSize(int from) const;
-  std::string receiveBytes(int from, std::uint64_t size) const;
-  void discardBytes(int from, std::uint64_t size) const;
 };
 
 // Where Open MPI's launcher puts this rank in the job, told before MPI starts; none where the

@@ -238,9 +238,8 @@ Outcome receiveTrees(const Job &job, int sender, ForestMerge<Numbers> &merge) {
 // rank a step below, which joins it to its own (ForestMerge); false when a rank failed. The
 // keys go first, since they need only the numbers, and the sender finishes its forest while
 // they are numbered there; its trees follow once every rank is through that, each message's
-// roots found while the receiver joins the last. Within a budget,
-// what each round freed goes back to the system first, for the next round's room not to come
-// on top.
+// roots found while the receiver joins the last. Within a budget, what each round freed goes
+// back to the system first, for the next round's room not to come on top.
 template <class Numbers>
 bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Numbers> &work) {
   for (int step = 1; step < job.ranks; step *= 2) {

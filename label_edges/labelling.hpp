@@ -96,32 +96,17 @@ public:
   Outcome roomFor(std::uint64_t bytes) const { return pieces.roomFor(bytes); }
 
   // Labels what is left once every source is read; fails, named `where`, past the budget.
-  Outcome finish(const std::string &where) {
-    Outcome failure = pieces.finish();
-    if (failure)
-      failure->where = where;
-    return failure;
-  }
+  Outcome finish(const std::string &where) { return placed(pieces.finish(), where); }
   // The same, leaving the components unnumbered, for the forest to be sent elsewhere
   // (PieceLabelling's finishForest()).
-  Outcome finishForest(const std::string &where) {
-    Outcome failure = pieces.finishForest();
-    if (failure)
-      failure->where = where;
-    return failure;
-  }
+  Outcome finishForest(const std::string &where) { return placed(pieces.finishForest(), where); }
   // After finishForest(): PieceLabelling's rootsOf().
   void rootsOf(std::int32_t first, std::int32_t count, std::int32_t *roots) {
     pieces.rootsOf(first, count, roots);
   }
   // Once every source is read, before other edges are added (PieceLabelling's endReading());
   // fails, named `where`, past the budget.
-  Outcome endReading(const std::string &where) {
-    Outcome failure = pieces.endReading();
-    if (failure)
-      failure->where = where;
-    return failure;
-  }
+  Outcome endReading(const std::string &where) { return placed(pieces.endReading(), where); }
   Numbers &vertexNumbers() { return numbers; }
   // Frees all but the numbers, once the labelling is taken elsewhere.
   void keepOnlyTheNumbers() { pieces.release(); }
@@ -130,6 +115,13 @@ public:
   const PieceLabelling<Numbers> &components() const { return pieces; }
 
 private:
+  // `failure`, if any, named `where`.
+  static Outcome placed(Outcome failure, const std::string &where) {
+    if (failure)
+      failure->where = where;
+    return failure;
+  }
+
   static constexpr std::uint64_t kProgressEvery = std::uint64_t{16} << 20;
 
   RandomWords random;
