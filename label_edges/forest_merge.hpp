@@ -57,13 +57,14 @@ public:
   // Throws std::bad_alloc where ids held by id find no room for an array by number.
   explicit KeysToSend(const Numbers &keys) : numbers(keys) {
     if constexpr (!EdgeReader<Numbers>::kNames) {
-      byNumber = numbers.idsByNumber();
+      const VertexArray<std::uint64_t> *hashed = numbers.idsByNumber();
+      byNumber = hashed != nullptr ? hashed->data() : nullptr;
       if (byNumber == nullptr) {
         made.resize(static_cast<std::size_t>(numbers.vertices()));
         numbers.eachVertex([this](std::uint64_t id, std::int32_t number) {
           made[static_cast<std::size_t>(number)] = id;
         });
-        byNumber = &made;
+        byNumber = made.data();
       }
     }
   }
@@ -81,15 +82,17 @@ public:
         putText(bytes, numbers.nameOf(static_cast<std::int32_t>(n)));
       return bytes;
     } else {
-      return {reinterpret_cast<const char *>(byNumber->data() + first),
+      return {reinterpret_cast<const char *>(byNumber + first),
               (last - first) * sizeof(std::uint64_t)};
     }
   }
 
 private:
   const Numbers &numbers;
-  const VertexArray<std::uint64_t> *byNumber = nullptr; // of ids
-  VertexArray<std::uint64_t> made; // the ids by number, where the table by id holds them
+  const std::uint64_t *byNumber = nullptr; // the ids by number
+  // The ids by number, where the table by id holds them: from the heap, whose pages the
+  // pieces freed are resident already, which a block fresh from the system is not.
+  std::vector<std::uint64_t> made;
 };
 
 // The trees of this many vertices go in one message: a MiB, which a budget allows for.
