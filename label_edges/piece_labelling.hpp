@@ -195,12 +195,12 @@ public:
     return markOf(up < 0 ? up : link(up));
   }
   // Reads ahead v's link, where componentOf(v) and joinTrees(v, w) look first.
-  void readAheadLinkOf(std::int32_t v) const {
+  [[gnu::always_inline]] void readAheadLinkOf(std::int32_t v) const {
     label_edges::readAhead(&links[static_cast<std::size_t>(v)]);
   }
   // Reads ahead the link of v's parent, where joinTrees(v, w) looks next: for v's own link
   // read ahead some time before.
-  void readAheadParentLinkOf(std::int32_t v) const {
+  [[gnu::always_inline]] void readAheadParentLinkOf(std::int32_t v) const {
     const std::int32_t up = links[static_cast<std::size_t>(v)];
     if (up >= 0)
       label_edges::readAhead(&links[static_cast<std::size_t>(up)]);
@@ -358,17 +358,13 @@ private:
   // most often the roots. The pairs ahead are unchanged.
   [[gnu::always_inline]] void readAheadRoots(const std::vector<std::int32_t> &pairs,
                                              std::size_t i) const {
-    const auto at = [&pairs](std::size_t end) { return static_cast<std::size_t>(pairs[end]); };
     if (const std::size_t far = i + 2 * kPairsAhead; far < pairs.size()) {
-      readAhead(&links[at(far)]);
-      readAhead(&links[at(far + 1)]);
+      readAheadLinkOf(pairs[far]);
+      readAheadLinkOf(pairs[far + 1]);
     }
     if (const std::size_t near = i + kPairsAhead; near < pairs.size()) {
-      for (const std::size_t end : {near, near + 1}) {
-        const std::int32_t up = links[at(end)];
-        if (up >= 0)
-          readAhead(&links[static_cast<std::size_t>(up)]);
-      }
+      readAheadParentLinkOf(pairs[near]);
+      readAheadParentLinkOf(pairs[near + 1]);
     }
   }
 
