@@ -57,9 +57,9 @@ public:
   // Throws std::bad_alloc where ids held by id find no room for an array by number.
   explicit KeysToSend(const Numbers &keys) : numbers(keys) {
     if constexpr (!EdgeReader<Numbers>::kNames) {
-      const VertexArray<std::uint64_t> *hashed = numbers.idsByNumber();
-      byNumber = hashed != nullptr ? hashed->data() : nullptr;
-      if (byNumber == nullptr) {
+      if (const VertexArray<std::uint64_t> *hashed = numbers.idsByNumber()) {
+        byNumber = hashed->data();
+      } else {
         made.resize(static_cast<std::size_t>(numbers.vertices()));
         numbers.eachVertex([this](std::uint64_t id, std::int32_t number) {
           made[static_cast<std::size_t>(number)] = id;

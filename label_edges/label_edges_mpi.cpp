@@ -174,9 +174,29 @@ template <class Numbers> Outcome sendKeys(const Job &job, const Numbers &numbers
   return std::nullopt;
 }
 
-// Numbers here, in `merge`, the keys rank `sender` sends (sendKeys). Every message is taken,
-// even once one finds no room, for the sender not to wait on them; where the sender ends them
-// early, it reports why.
+// Takes the `messages` messages rank `sender` sends, handing each to `take` while neither it
+// nor `failure` has failed; takes them all even then, or once one finds no room, for the sender
+// not to wait on them. An empty message ends them early: the sender had no room for the rest,
+// and reports why itself. Fails as the first failure did.
+template <class Take>
+Outcome takeMessages(const Job &job, int sender, std::size_t messages, Outcome failure, Take take) {
+  for (std::size_t m = 0; m < messages; ++m) {
+    try {
+      const std::string bytes = job.receiveBytes(sender);
+      if (bytes.empty())
+        break;
+      if (!failure)
+        failure = take(bytes);
+    } catch (const std::bad_alloc &) {
+      failure = Failure{"", "not enough memory"};
+    }
+  }
+  if (failure)
+    return onRank(job, failure->what);
+  return std::nullopt;
+}
+
+// Numbers here, in `merge`, the keys rank `sender` sends (sendKeys).
 template <class Numbers>
 Outcome receiveKeys(const Job &job, int sender, ForestMerge<Numbers> &merge) {
   std::uint64_t count = 0;
@@ -188,20 +208,8 @@ Outcome receiveKeys(const Job &job, int sender, ForestMerge<Numbers> &merge) {
   } catch (const std::bad_alloc &) {
     failure = Failure{"", "not enough memory"};
   }
-  for (std::size_t m = 0; m < keyMessages(count); ++m) {
-    try {
-      const std::string keys = job.receiveBytes(sender);
-      if (keys.empty())
-        break;
-      if (!failure)
-        failure = merge.numberKeys(keys);
-    } catch (const std::bad_alloc &) {
-      failure = Failure{"", "not enough memory"};
-    }
-  }
-  if (failure)
-    return onRank(job, failure->what);
-  return std::nullopt;
+  return takeMessages(job, sender, keyMessages(count), failure,
+                      [&merge](std::string_view keys) { return merge.numberKeys(keys); });
 }
 
 // Sends the trees of the finished forest (Labelling's finishForest()) to rank `to`,
@@ -217,21 +225,14 @@ void sendTrees(const Job &job, Labelling<Numbers> &forest, std::vector<std::int3
 }
 
 // Joins the trees rank `sender` sends (sendTrees) to those here, through `merge`, which has
-// numbered their keys. Every message is taken, even once one finds no room, for the sender not
-// to wait on them.
+// numbered their keys.
 template <class Numbers>
 Outcome receiveTrees(const Job &job, int sender, ForestMerge<Numbers> &merge) {
-  Outcome failure;
-  for (std::size_t message = 0; message < merge.messages(); ++message) {
-    try {
-      const std::string trees = job.receiveBytes(sender);
-      if (!failure)
-        merge.joinTrees(trees);
-    } catch (const std::bad_alloc &) {
-      failure = onRank(job, "not enough memory");
-    }
-  }
-  return failure;
+  return takeMessages(job, sender, merge.messages(), std::nullopt,
+                      [&merge](std::string_view trees) {
+                        merge.joinTrees(trees);
+                        return Outcome();
+                      });
 }
 
 // Merges in rounds: in each, every rank at an odd multiple of the step sends its forest to the
