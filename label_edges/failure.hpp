@@ -11,6 +11,7 @@ namespace label_edges {
 // of its own (a wrong command line) leaves `where` empty.
 struct Failure {
   std::string where, what;
+  bool overBudget = false; // it says a --memory SIZE is too small for the vertices read
 };
 
 using Outcome = std::optional<Failure>;

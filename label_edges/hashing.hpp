@@ -15,6 +15,8 @@ namespace label_edges {
 class RandomWords {
 public:
   RandomWords();
+  // The same words wherever `seed` is the same, as the ranks of a job need for one hash.
+  explicit RandomWords(std::uint64_t seed) : engine(seed) {}
   std::uint64_t operator()() { return engine(); }
 
 private:

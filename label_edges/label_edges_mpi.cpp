@@ -13,6 +13,7 @@
 #include "memory.hpp"
 #include "name_numbers.hpp"
 #include "shares.hpp"
+#include "spread_ids.hpp"
 #include "standard_streams.hpp"
 
 #include <mpi.h>
@@ -64,10 +65,32 @@ std::int64_t trueLine(const std::vector<std::uint64_t> &all, const std::vector<S
   return line;
 }
 
+// How a step every rank takes at once ended.
+enum class Ended { well, failed, overBudget };
+
+// How the step that ended here with `failure` ended on every rank: over budget where a rank
+// found its --memory too small for its vertices and `spreadable` says the ids could be spread
+// over the ranks instead, which is then reported nowhere; failed where any rank failed
+// otherwise, which rank 0 has reported (Job's anyFailed()).
+Ended endOf(const Job &job, const Outcome &failure, bool spreadable) {
+  if (spreadable) {
+    int over = failure && failure->overBudget ? 1 : 0;
+    MPI_Allreduce(MPI_IN_PLACE, &over, 1, MPI_INT, MPI_LOR, MPI_COMM_WORLD);
+    if (over == 1)
+      return Ended::overBudget;
+  }
+  return job.anyFailed(failure) ? Ended::failed : Ended::well;
+}
+
+// Whether the run labels what labelSpread() can label: ids, with no file of vertices.
+bool spreadable(const Options &options) {
+  return !options.syntax.names && !options.vertices;
+}
+
 // What a rank knows once it has read and labelled its shares: its numbers and its forest, or
 // what went wrong, with where a bad line lies.
-template <class Numbers> struct ShareLabelling {
-  std::optional<Labelling<Numbers>> labelling;
+template <class Numbers, class Pieces = PieceLabelling<Numbers>> struct ShareLabelling {
+  std::optional<Labelling<Numbers, Pieces>> labelling;
   std::int64_t edgeCount = 0;
   std::vector<Share> shares;
   std::vector<std::int64_t> linesRead; // by share
@@ -83,8 +106,9 @@ template <class Numbers> struct ShareLabelling {
   std::string lastInput; // as messages show it
 
   // Reads and labels this rank's shares of the inputs; stops, with nothing labelled, once
-  // `stop` is set. Calls nothing of MPI's.
-  void run(const Job &job, const Options &options, const std::atomic<bool> &stop) {
+  // `stop` is set. Calls nothing of MPI's but what Pieces, made with `more`, calls.
+  template <class... More>
+  void run(const Job &job, const Options &options, const std::atomic<bool> &stop, More &...more) {
     try {
       shares = sharesOf(job.rank, job.ranks, options.inputs);
       badShare = shares.size();
@@ -92,7 +116,7 @@ template <class Numbers> struct ShareLabelling {
       std::uint64_t shareBytes = 0;
       for (const Share &share : shares)
         shareBytes += share.source.end - share.source.begin;
-      labelling.emplace(options.syntax, options.memory, shareBytes);
+      labelling.emplace(options.syntax, options.memory, shareBytes, more...);
       // Rank 0 shows how far its own reading has come, where asked.
       Progress progress(options.progress && job.rank == 0 ? Progress::Shown::always
                                                           : Progress::Shown::never,
@@ -155,6 +179,19 @@ private:
   }
 };
 
+// Gives a bad line's failure in `work` (a ShareLabelling) its true line, counting the lines of
+// the shares of its file before it on any rank (everyShare's, kept in `allShares`); how the
+// reading ended on every rank (endOf()).
+template <class Work>
+Ended endOfReading(const Job &job, Work &work, std::vector<std::uint64_t> &allShares,
+                   bool spreadable) {
+  allShares = everyShare(job, work.shares, work.linesRead);
+  const std::int64_t line = trueLine(allShares, work.shares, work.badShare, work.badLine);
+  if (work.failure && work.badShare < work.shares.size())
+    work.failure->where += ":" + std::to_string(line);
+  return endOf(job, work.failure, spreadable);
+}
+
 // Sends this rank's keys to rank `to`: their count, then KeysToSend's messages; where they find
 // no room here, an empty message ends them early, for `to` not to wait on the rest.
 template <class Numbers> Outcome sendKeys(const Job &job, const Numbers &numbers, int to) {
@@ -191,8 +228,10 @@ Outcome takeMessages(const Job &job, int sender, std::size_t messages, Outcome f
       failure = Failure{"", "not enough memory"};
     }
   }
-  if (failure)
-    return onRank(job, failure->what);
+  if (failure) {
+    failure->where = "rank " + std::to_string(job.rank);
+    return failure;
+  }
   return std::nullopt;
 }
 
@@ -242,7 +281,7 @@ Outcome receiveTrees(const Job &job, int sender, ForestMerge<Numbers> &merge) {
 // roots found while the receiver joins the last. Within a budget, what each round freed goes
 // back to the system first, for the next round's room not to come on top.
 template <class Numbers>
-bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Numbers> &work) {
+Ended mergeInRounds(const Job &job, const Options &options, ShareLabelling<Numbers> &work) {
   for (int step = 1; step < job.ranks; step *= 2) {
     if (options.memory)
       handBackFreeMemory();
@@ -266,16 +305,16 @@ bool mergeInRounds(const Job &job, const Options &options, ShareLabelling<Number
     } catch (const std::bad_alloc &) {
       failure = onRank(job, "not enough memory");
     }
-    if (job.anyFailed(failure))
-      return false;
+    if (const Ended ended = endOf(job, failure, spreadable(options)); ended != Ended::well)
+      return ended;
     if (sends)
       sendTrees(job, *work.labelling, message, partner);
     else if (receives)
       failure = receiveTrees(job, partner, *merge);
-    if (job.anyFailed(failure))
-      return false;
+    if (const Ended ended = endOf(job, failure, spreadable(options)); ended != Ended::well)
+      return ended;
   }
-  return true;
+  return Ended::well;
 }
 
 // The edges of the files' first lines, in the order read, as rank 0 numbers their names: each
@@ -391,8 +430,8 @@ template <class Numbers> struct RankStart {
   std::optional<ShareLabelling<Numbers>> work;
   std::vector<std::uint64_t> allShares; // everyShare's
 
-  // Starts MPI; false when a rank failed, which rank 0 has reported.
-  bool run(const Options &options, int &argc, char **&argv) {
+  // Starts MPI; how the start and the reading ended (endOf()).
+  Ended run(const Options &options, int &argc, char **&argv) {
     const std::optional<Job> told = jobFromEnvironment();
     Outcome startFailure;
     BackgroundWork reading;
@@ -419,7 +458,7 @@ template <class Numbers> struct RankStart {
       }
     }
     if (job.anyFailed(startFailure))
-      return false;
+      return Ended::failed;
     if (reading.running()) {
       reading.finish();
     } else {
@@ -427,26 +466,241 @@ template <class Numbers> struct RankStart {
       work.emplace();
       work->run(job, options, never);
     }
-    // A bad line's number counts the lines of the shares of its file before it, on any rank.
-    allShares = everyShare(job, work->shares, work->linesRead);
-    const std::int64_t line = trueLine(allShares, work->shares, work->badShare, work->badLine);
-    if (work->failure && work->badShare < work->shares.size())
-      work->failure->where += ":" + std::to_string(line);
-    return !job.anyFailed(work->failure);
+    return endOfReading(job, *work, allShares, spreadable(options));
   }
 };
+
+// The pieces of the first reading of ids spread over the ranks: each batch of ids read goes
+// to the ranks that own them, which keep the first place of each (SpreadIds).
+class FirstPlacesSender {
+public:
+  FirstPlacesSender(const std::optional<Budget> &, IdsAsRead &read, Edges &edges, SpreadIds &owners)
+      : ids(read.ids), edgesRead(edges), spread(owners) {
+    edgesRead.limit = kBatch;
+  }
+  // The edges read are full: sends their ids on; fails once the ids owned here pass the
+  // budget.
+  Outcome makeRoom() {
+    send(false);
+    return spread.failure();
+  }
+  // Once this rank has read its shares: sends the rest, and takes its part in every other
+  // rank's sending until each is done.
+  Outcome endReading() {
+    send(true);
+    while (!spread.sendFirstPlaces(ids, 0, true)) {
+    }
+    return std::nullopt;
+  }
+  void knowInputRead(std::uint64_t, std::uint64_t) {}
+  std::int64_t edgeCount() const { return edgesSent; }
+
+private:
+  // Edges of a batch: 2 MiB of ids for the ranks owning them.
+  static constexpr std::int64_t kBatch = std::int64_t{1} << 17;
+  std::vector<std::uint64_t> &ids;
+  Edges &edgesRead;
+  SpreadIds &spread;
+  std::int64_t edgesSent = 0;
+
+  void send(bool done) {
+    // The ids past the edges taken are those of a line they had no room for, read again.
+    if (edgesRead.full())
+      ids.resize(2 * static_cast<std::size_t>(edgesRead.count()));
+    spread.sendFirstPlaces(ids, ids.size(), done);
+    edgesSent += edgesRead.count();
+    ids.clear();
+    edgesRead.pairs.clear();
+  }
+};
+
+// The pieces of the second reading of ids spread over the ranks: each batch of ids read is
+// numbered by the ranks that own them, and its edges labelled here in `forest`'s pieces.
+class EdgeNumbering {
+public:
+  EdgeNumbering(const std::optional<Budget> &, IdsAsRead &read, Edges &edges, SpreadIds &owners,
+                PieceLabelling<SpreadIds> &pieces, Edges &piecesEdges)
+      : ids(read.ids), edgesRead(edges), spread(owners), forest(pieces), forestEdges(piecesEdges) {
+    edgesRead.limit = kBatch;
+  }
+  Outcome makeRoom() { return label(false); }
+  // Once this rank has read its shares: labels the rest, and takes its part in every other
+  // rank's numbering until each is done.
+  Outcome endReading() {
+    Outcome failure = label(true);
+    while (!spread.numbersOf(ids, 0, numbers, true)) {
+    }
+    return failure;
+  }
+  void knowInputRead(std::uint64_t, std::uint64_t) {}
+  std::int64_t edgeCount() const { return edgesLabelled; }
+
+private:
+  static constexpr std::int64_t kBatch = std::int64_t{1} << 17;
+  std::vector<std::uint64_t> &ids;
+  Edges &edgesRead;
+  SpreadIds &spread;
+  PieceLabelling<SpreadIds> &forest;
+  Edges &forestEdges;
+  std::vector<std::int32_t> numbers;
+  std::int64_t edgesLabelled = 0;
+  bool changed = false;
+
+  Outcome label(bool done) {
+    if (edgesRead.full())
+      ids.resize(2 * static_cast<std::size_t>(edgesRead.count()));
+    spread.numbersOf(ids, ids.size(), numbers, done);
+    edgesLabelled += edgesRead.count();
+    ids.clear();
+    edgesRead.pairs.clear();
+    for (std::size_t at = 0; at < numbers.size();) {
+      const auto room = 2 * static_cast<std::size_t>(forestEdges.limit - forestEdges.count());
+      const std::size_t last = std::min(numbers.size(), at + room);
+      for (; at < last; ++at) {
+        if (numbers[at] < 0)
+          return Failure{"", "changed while it was read"};
+        forestEdges.pairs.push_back(numbers[at]);
+      }
+      if (forestEdges.full())
+        if (Outcome failure = forest.makeRoom())
+          return failure;
+    }
+    return std::nullopt;
+  }
+};
+
+// Merges the forests of every rank on rank 0, in rounds as mergeInRounds does, where every
+// rank numbers the vertices alike: the receiver joins each vertex straight to the root the
+// sender gives it.
+void mergeSpreadForests(const Job &job, PieceLabelling<SpreadIds> &forest, std::int32_t vertices) {
+  std::vector<std::int32_t> roots(kTreesAMessage);
+  for (int step = 1; step < job.ranks; step *= 2) {
+    const bool sends = job.rank % (2 * step) == step,
+               receives = job.rank % (2 * step) == 0 && job.rank + step < job.ranks;
+    for (std::int32_t first = 0; first < vertices && (sends || receives);
+         first += static_cast<std::int32_t>(kTreesAMessage)) {
+      const std::int32_t count =
+          std::min(vertices - first, static_cast<std::int32_t>(kTreesAMessage));
+      if (sends) {
+        forest.rootsOf(first, count, roots.data());
+        job.sendBytes({reinterpret_cast<const char *>(roots.data()), 4 * std::size_t(count)},
+                      job.rank - step);
+        continue;
+      }
+      const std::string bytes = job.receiveBytes(job.rank + step);
+      std::memcpy(roots.data(), bytes.data(), bytes.size());
+      constexpr std::int32_t kFar = 32, kNear = 16;
+      for (std::int32_t k = 0; k < count; ++k) {
+        if (k + kFar < count) {
+          forest.readAheadLinkOf(first + k + kFar);
+          forest.readAheadLinkOf(roots[std::size_t(k + kFar)]);
+        }
+        if (k + kNear < count) {
+          forest.readAheadParentLinkOf(first + k + kNear);
+          forest.readAheadParentLinkOf(roots[std::size_t(k + kNear)]);
+        }
+        if (roots[std::size_t(k)] != first + k)
+          forest.joinTrees(first + k, roots[std::size_t(k)]);
+      }
+    }
+    if (sends)
+      forest.release();
+  }
+}
+
+// Labels the inputs, of ids, across the ranks, each owning some of the ids, and writes the
+// results on rank 0 to `outputs`, made there at the start: the exit status. Each rank reads its
+// shares twice: once for the first place of each id, kept by its owner, which then knows the
+// id's number; then for the edges, each end numbered by its owner, labelled in pieces. No
+// rank holds more ids than its own, but each a link for every vertex.
+int labelSpread(const Job &job, const Options &options, Outputs &outputs) {
+  std::uint64_t seed = 0;
+  if (job.rank == 0) {
+    RandomWords random;
+    seed = random();
+  }
+  MPI_Bcast(&seed, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+  SpreadIds spread(job, seed, options.memory);
+  const std::atomic<bool> never{false};
+  std::vector<std::uint64_t> allShares;
+  std::int64_t edges = 0;
+  {
+    ShareLabelling<IdsAsRead, FirstPlacesSender> first;
+    first.run(job, options, never, spread);
+    std::vector<std::uint64_t> none;
+    while (!spread.sendFirstPlaces(none, 0, true)) {
+    }
+    if (!first.failure)
+      first.failure = spread.failure();
+    if (endOfReading(job, first, allShares, false) != Ended::well)
+      return 1;
+    edges = first.edgeCount;
+  }
+  if (job.anyFailed(spread.numberAll()))
+    return 1;
+  Edges forestEdges;
+  PieceLabelling<SpreadIds> forest(options.memory, spread, forestEdges);
+  forest.holdEveryVertex();
+  {
+    ShareLabelling<IdsAsRead, EdgeNumbering> second;
+    second.run(job, options, never, spread, forest, forestEdges);
+    std::vector<std::int32_t> numbers;
+    while (!spread.numbersOf({}, 0, numbers, true)) {
+    }
+    if (!second.failure)
+      second.failure = forest.finishForest();
+    if (endOfReading(job, second, allShares, false) != Ended::well)
+      return 1;
+  }
+  spread.keepKeysInOrder();
+  mergeSpreadForests(job, forest, spread.vertices());
+  std::int64_t edgesInAll = 0;
+  MPI_Reduce(&edges, &edgesInAll, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
+  int status = 0;
+  if (job.rank == 0) {
+    Outcome failure = forest.finish();
+    Results results;
+    if (!failure) {
+      results.vertices = spread.vertices();
+      results.edges = edgesInAll;
+      results.components = forest.componentCount();
+      results.largest = forest.largest();
+      Progress quiet(Progress::Shown::never, false);
+      failure = writeResults(spread, outputs, quiet, results, forest);
+    }
+    spread.endServing();
+    if (failure) {
+      report(*failure);
+      status = 1;
+    }
+  } else {
+    spread.serveKeys();
+  }
+  MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  return status;
+}
 
 // Labels the inputs across the ranks and writes the results on rank 0: the exit status.
 // Starts MPI.
 template <class Numbers> int labelAcrossRanks(const Options &options, int &argc, char **&argv) {
   RankStart<Numbers> start;
-  if (!start.run(options, argc, argv))
-    return 1;
+  Ended ended = start.run(options, argc, argv);
   const Job &job = start.job;
+  if (ended == Ended::well)
+    ended = mergeInRounds(job, options, *start.work);
+  if (ended == Ended::failed)
+    return 1;
+  if constexpr (!EdgeReader<Numbers>::kNames) {
+    if (ended == Ended::overBudget) {
+      // Every rank keeping every vertex it reads, and rank 0 all of them, passed the budget:
+      // the ids are spread over the ranks instead.
+      start.work.reset();
+      handBackFreeMemory();
+      return labelSpread(job, options, start.outputs);
+    }
+  }
   ShareLabelling<Numbers> &work = *start.work;
   Numbers &numbers = work.labelling->vertexNumbers();
-  if (!mergeInRounds(job, options, work))
-    return 1;
   std::int64_t edgesInAll = 0;
   MPI_Reduce(&work.edgeCount, &edgesInAll, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
   std::vector<typename EdgeReader<Numbers>::FirstLine> firstLines;

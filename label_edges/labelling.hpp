@@ -21,17 +21,22 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace label_edges {
 
 // Reads sources of edges, numbering their vertices by Numbers, and labels them in pieces, of a
-// size picked for the caches and within a budget where one is given.
-template <class Numbers> class Labelling {
+// size picked for the caches and within a budget where one is given. Pieces takes the edges
+// read whenever they are full, as PieceLabelling does (its makeRoom()).
+template <class Numbers, class Pieces = PieceLabelling<Numbers>> class Labelling {
 public:
-  // The inputs hold at least `textBytes` bytes of text.
-  Labelling(const Syntax &syntax, const std::optional<Budget> &budget, std::uint64_t textBytes)
-      : numbers(random), reader(syntax, numbers, edges), pieces(budget, numbers, edges) {
+  // The inputs hold at least `textBytes` bytes of text; `more` goes to Pieces' constructor.
+  template <class... More>
+  Labelling(const Syntax &syntax, const std::optional<Budget> &budget, std::uint64_t textBytes,
+            More &&...more)
+      : numbers(random), reader(syntax, numbers, edges),
+        pieces(budget, numbers, edges, std::forward<More>(more)...) {
     numbers.knowText(textBytes);
   }
   Labelling(const Labelling &) = delete;
@@ -112,7 +117,8 @@ public:
   void keepOnlyTheNumbers() { pieces.release(); }
   const EdgeReader<Numbers> &edgeReader() const { return reader; }
   // After finish(): the labelling.
-  const PieceLabelling<Numbers> &components() const { return pieces; }
+  const Pieces &components() const { return pieces; }
+  Pieces &pieceTaker() { return pieces; }
 
 private:
   // `failure`, if any, named `where`.
@@ -128,7 +134,7 @@ private:
   Numbers numbers;
   Edges edges;
   EdgeReader<Numbers> reader;
-  PieceLabelling<Numbers> pieces;
+  Pieces pieces;
   TextWindow window;
   std::uint64_t textRead = 0, bytesBefore = 0, nextProgress = 0, readBeforeChunk = 0;
   bool failedLine = false;

@@ -167,6 +167,12 @@ public:
     std::vector<std::int32_t>().swap(edges.pairs);
   }
 
+  // Makes room in the forest for every vertex there will be, all numbered before any edge is
+  // read, so that it never grows.
+  void holdEveryVertex() {
+    links.reserve(static_cast<std::size_t>(numbers.vertices()));
+    linksHeld = true;
+  }
   // Gives every vertex numbered so far its own tree, until an edge joins it to another.
   void coverVertices() {
     for (auto v = static_cast<std::int32_t>(links.size()); v < numbers.vertices(); ++v)
@@ -231,11 +237,12 @@ private:
   std::uint64_t heldByPieces = 0;       // the most the pieces took since the heap was trimmed
   std::int32_t components = 0;
   std::uint64_t inputRead = 0, inputSize = 0;
+  bool linksHeld = false; // holdEveryVertex(): the forest does not grow
 
   // What is kept between pieces, and room for the next growth of one of its parts.
   std::uint64_t keptBytes() const {
     const std::uint64_t forest = kBytesALink * std::uint64_t{links.capacity()};
-    return numbers.bytes() + forest + std::max(numbers.growthBytes(), forest);
+    return numbers.bytes() + forest + std::max(numbers.growthBytes(), linksHeld ? 0 : forest);
   }
 
   // What a budget too small for the vertices read so far should be, and, where the input's
@@ -251,7 +258,7 @@ private:
       what +=
           ", or some " + mebibytes(whole + kLeastPiece * kBytesAPieceEdge) + " for the whole input";
     }
-    return {"", what};
+    return Failure{"", what, true};
   }
 
   std::int32_t &link(std::int32_t v) { return links[static_cast<std::size_t>(v)]; }

@@ -1,0 +1,276 @@
+#include "spread_ids.hpp"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace label_edges {
+
+namespace {
+
+// A type of MPI's for values of T, sent as their bytes.
+template <class T> class BytesType {
+public:
+  BytesType() {
+    MPI_Type_contiguous(static_cast<int>(sizeof(T)), MPI_BYTE, &type);
+    MPI_Type_commit(&type);
+  }
+  BytesType(const BytesType &) = delete;
+  BytesType &operator=(const BytesType &) = delete;
+  ~BytesType() { MPI_Type_free(&type); }
+  MPI_Datatype get() const { return type; }
+
+private:
+  MPI_Datatype type{};
+};
+
+// Where each rank's values start among values counted by rank in `counts`.
+std::vector<int> startsOf(const std::vector<int> &counts) {
+  std::vector<int> starts(counts.size(), 0);
+  std::partial_sum(counts.begin(), counts.end() - 1, starts.begin() + 1);
+  return starts;
+}
+
+// A first place: the rank that read it, above placeBits bits of where among what it read.
+struct PlaceSent {
+  std::uint64_t id, place;
+};
+
+constexpr int kAskTag = 1;
+
+// The bits below a rank's number in a first place: all but those its largest number takes.
+unsigned placeBitsFor(int ranks) {
+  unsigned rankBits = 1;
+  while ((ranks - 1) >> rankBits != 0)
+    ++rankBits;
+  return 64 - rankBits;
+}
+
+} // namespace
+
+SpreadIds::SpreadIds(const Job &ofJob, std::uint64_t seed, const std::optional<Budget> &within)
+    : job(ofJob), shared(seed), ownerHash(shared), table(own), placeBits(placeBitsFor(job.ranks)),
+      budget(within) {}
+
+void SpreadIds::byOwner(const std::vector<std::uint64_t> &ids, std::size_t count,
+                        std::vector<std::uint64_t> &out, std::vector<std::uint32_t> &from,
+                        std::vector<int> &counts) const {
+  counts.assign(static_cast<std::size_t>(job.ranks), 0);
+  std::vector<std::uint32_t> owners(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    owners[i] = static_cast<std::uint32_t>(ownerOf(ids[i]));
+    ++counts[owners[i]];
+  }
+  std::vector<int> next = startsOf(counts);
+  out.resize(count);
+  from.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto at = static_cast<std::size_t>(next[owners[i]]++);
+    out[at] = ids[i];
+    from[at] = static_cast<std::uint32_t>(i);
+  }
+}
+
+bool SpreadIds::tellCounts(const std::vector<int> &counts, bool done,
+                           std::vector<int> &inCounts) const {
+  const auto ranks = static_cast<std::size_t>(job.ranks);
+  std::vector<int> told(2 * ranks), heard(2 * ranks);
+  for (std::size_t r = 0; r < ranks; ++r) {
+    told[2 * r] = counts[r];
+    told[2 * r + 1] = done ? 1 : 0;
+  }
+  MPI_Alltoall(told.data(), 2, MPI_INT, heard.data(), 2, MPI_INT, MPI_COMM_WORLD);
+  inCounts.resize(ranks);
+  bool all = true;
+  for (std::size_t r = 0; r < ranks; ++r) {
+    inCounts[r] = heard[2 * r];
+    all = all && heard[2 * r + 1] == 1;
+  }
+  return all;
+}
+
+template <class T>
+void SpreadIds::exchange(const std::vector<T> &out, const std::vector<int> &counts,
+                         std::vector<T> &in, const std::vector<int> &inCounts) const {
+  const BytesType<T> type;
+  in.resize(static_cast<std::size_t>(std::accumulate(inCounts.begin(), inCounts.end(), 0)));
+  const std::vector<int> starts = startsOf(counts), inStarts = startsOf(inCounts);
+  MPI_Alltoallv(out.data(), counts.data(), starts.data(), type.get(), in.data(), inCounts.data(),
+                inStarts.data(), type.get(), MPI_COMM_WORLD);
+}
+
+bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size_t count,
+                                bool done) {
+  if (everyRankDone)
+    return true;
+  std::vector<std::uint64_t> sorted;
+  std::vector<std::uint32_t> from;
+  std::vector<int> counts, inCounts;
+  byOwner(ids, count, sorted, from, counts);
+  std::vector<PlaceSent> out(count), in;
+  const std::uint64_t rankPlace = std::uint64_t(job.rank) << placeBits;
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = {sorted[i], rankPlace | (placesSent + from[i])};
+  placesSent += count;
+  everyRankDone = tellCounts(counts, done, inCounts);
+  exchange(out, counts, in, inCounts);
+  if (overBudget)
+    return everyRankDone;
+  std::uint64_t ahead[kMostReadAhead];
+  for (std::size_t first = 0; first < in.size(); first += kMostReadAhead) {
+    const std::size_t last = std::min(in.size(), first + kMostReadAhead);
+    for (std::size_t i = first; i < last; ++i)
+      ahead[i - first] = in[i].id;
+    table.readAhead(ahead, last - first);
+    for (std::size_t i = first; i < last; ++i) {
+      const auto number = static_cast<std::size_t>(table.numberOf(in[i].id));
+      if (number == firstPlace.size())
+        firstPlace.push_back(in[i].place);
+      else
+        firstPlace[number] = std::min(firstPlace[number], in[i].place);
+    }
+  }
+  // What the ids owned here take, with room for their next growth and for what this rank
+  // sends and takes.
+  const std::uint64_t held =
+      bytes() + growthBytes() + 2 * sizeof(PlaceSent) * (out.capacity() + in.capacity());
+  if (budget && held > budget->bytes)
+    overBudget = Failure{"rank " + std::to_string(job.rank),
+                         "--memory " + shown(budget->given) + " is too small for the " +
+                             std::to_string(firstPlace.size()) +
+                             " vertices this rank owns so far; give at least " + mebibytes(held),
+                         true};
+  return everyRankDone;
+}
+
+Outcome SpreadIds::numberAll() {
+  // Each first place goes to the rank that read it, which numbers those of its own reading in
+  // order, after those of every rank before it.
+  const auto ranks = static_cast<std::size_t>(job.ranks);
+  std::vector<int> counts(ranks, 0), inCounts;
+  for (const std::uint64_t place : firstPlace)
+    ++counts[place >> placeBits];
+  std::vector<int> next = startsOf(counts);
+  std::vector<std::uint64_t> out(firstPlace.size()), in;
+  std::vector<std::int32_t> sentFrom(firstPlace.size());
+  const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
+  for (std::size_t n = 0; n < firstPlace.size(); ++n) {
+    const auto at = static_cast<std::size_t>(next[firstPlace[n] >> placeBits]++);
+    out[at] = firstPlace[n] & placeMask;
+    sentFrom[at] = static_cast<std::int32_t>(n);
+  }
+  decltype(firstPlace)().swap(firstPlace);
+  everyRankDone = false; // for numbersOf()
+  numbered = true;
+  tellCounts(counts, true, inCounts);
+  exchange(out, counts, in, inCounts);
+  std::uint64_t mine = in.size(), before = 0, all = 0;
+  MPI_Exscan(&mine, &before, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
+  MPI_Allreduce(&mine, &all, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
+  if (job.rank == 0)
+    before = 0;
+  if (all > std::uint64_t{INT32_MAX})
+    return Failure{"", "more than " + std::to_string(INT32_MAX) + " vertices"};
+  allVertices = static_cast<std::int32_t>(all);
+  // The first places read here, as bits by place; a place's number counts those before it.
+  std::vector<std::uint64_t> marked(static_cast<std::size_t>(placesSent / 64 + 1), 0);
+  for (const std::uint64_t place : in)
+    marked[place / 64] |= std::uint64_t{1} << (place % 64);
+  std::vector<std::uint64_t> marksBefore(marked.size());
+  for (std::size_t word = 0, sum = before; word < marked.size(); ++word) {
+    marksBefore[word] = sum;
+    sum += static_cast<std::size_t>(__builtin_popcountll(marked[word]));
+  }
+  std::vector<std::int32_t> numbers(in.size()), back;
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    const std::uint64_t below = marked[in[k] / 64] & ((std::uint64_t{1} << (in[k] % 64)) - 1);
+    numbers[k] = static_cast<std::int32_t>(marksBefore[in[k] / 64] +
+                                           static_cast<std::uint64_t>(__builtin_popcountll(below)));
+  }
+  exchange(numbers, inCounts, back, counts);
+  numberOf.resize(sentFrom.size());
+  for (std::size_t k = 0; k < back.size(); ++k)
+    numberOf[static_cast<std::size_t>(sentFrom[k])] = back[k];
+  return std::nullopt;
+}
+
+bool SpreadIds::numbersOf(const std::vector<std::uint64_t> &ids, std::size_t count,
+                          std::vector<std::int32_t> &numbers, bool done) {
+  if (everyRankDone) {
+    numbers.clear();
+    return true;
+  }
+  std::vector<std::uint64_t> sorted, in;
+  std::vector<std::uint32_t> from;
+  std::vector<int> counts, inCounts;
+  byOwner(ids, count, sorted, from, counts);
+  everyRankDone = tellCounts(counts, done, inCounts);
+  exchange(sorted, counts, in, inCounts);
+  std::vector<std::int32_t> answers(in.size()), back;
+  for (std::size_t first = 0; first < in.size(); first += kMostReadAhead) {
+    const std::size_t last = std::min(in.size(), first + kMostReadAhead);
+    table.readAhead(in.data() + first, last - first);
+    for (std::size_t i = first; i < last; ++i) {
+      const std::int32_t number = table.find(in[i]);
+      answers[i] = number < 0 ? -1 : numberOf[static_cast<std::size_t>(number)];
+    }
+  }
+  exchange(answers, inCounts, back, counts);
+  numbers.resize(count);
+  for (std::size_t k = 0; k < count; ++k)
+    numbers[from[k]] = back[k];
+  return everyRankDone;
+}
+
+void SpreadIds::keepKeysInOrder() {
+  const VertexArray<std::uint64_t> &ids = table.byNumber();
+  keys.resize(ids.size());
+  for (std::size_t n = 0; n < ids.size(); ++n)
+    keys[n] = {ids[n], numberOf[n]};
+  table.release();
+  decltype(numberOf)().swap(numberOf);
+  std::sort(keys.begin(), keys.end(),
+            [](const IdAndNumber &a, const IdAndNumber &b) { return a.id < b.id; });
+}
+
+void SpreadIds::serveKeys() const {
+  std::size_t at = 0;
+  for (;;) {
+    int ask = 0;
+    MPI_Recv(&ask, 1, MPI_INT, 0, kAskTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    if (ask == 0)
+      return;
+    const std::size_t size = std::min(kKeysAsked, keys.size() - at);
+    job.sendBytes({reinterpret_cast<const char *>(keys.data() + at), size * sizeof(IdAndNumber)},
+                  0);
+    at = size == 0 ? 0 : at + size;
+  }
+}
+
+void SpreadIds::askKeys(int from, std::vector<IdAndNumber> &into) const {
+  int ask = 1;
+  MPI_Send(&ask, 1, MPI_INT, from, kAskTag, MPI_COMM_WORLD);
+  const std::string bytes = job.receiveBytes(from);
+  into.resize(bytes.size() / sizeof(IdAndNumber));
+  std::memcpy(static_cast<void *>(into.data()), bytes.data(), into.size() * sizeof(IdAndNumber));
+}
+
+void SpreadIds::endServing() const {
+  int ask = 0;
+  for (int rank = 1; rank < job.ranks; ++rank)
+    MPI_Send(&ask, 1, MPI_INT, rank, kAskTag, MPI_COMM_WORLD);
+}
+
+std::uint64_t SpreadIds::bytes() const {
+  return table.bytes() + 8 * std::uint64_t{firstPlace.capacity()} +
+         4 * std::uint64_t{numberOf.capacity()} +
+         sizeof(IdAndNumber) * std::uint64_t{keys.capacity()};
+}
+
+std::uint64_t SpreadIds::growthBytes() const {
+  return numbered ? 0 : std::max(table.growthBytes(), 16 * std::uint64_t{firstPlace.capacity()});
+}
+
+} // namespace label_edges
