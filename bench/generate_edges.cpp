@@ -1,8 +1,8 @@
 // Writes a large random edge list to standard output, as text, for label_edges and its peers
 // to read, from a file or a pipe.
 //
-//   generate_edges [--scatter] VERTICES EDGES CLASSES [SEED]
-//   generate_edges [--scatter] --rmat VERTICES EDGES [SEED]
+//   generate_edges [--scatter [--wide]] VERTICES EDGES CLASSES [SEED]
+//   generate_edges [--scatter [--wide]] --rmat VERTICES EDGES [SEED]
 //
 // The first form writes EDGES lines "v w", each joining two vertices drawn at random from the
 // same one of CLASSES classes (the ids equal modulo CLASSES), CLASSES * (VERTICES / CLASSES)
@@ -11,7 +11,8 @@
 // checked against. The second draws each edge by R-MAT (0.57, 0.19, 0.19, 0.05) over VERTICES,
 // a power of two, the ids scrambled so that the large lists are spread over them.
 // --scatter writes each id v < 2^40 as its image under a fixed one-to-one map onto
-// [0, 2^40): the same graph, with ids a table by id cannot hold.
+// [0, 2^40): the same graph, with ids a table by id cannot hold; with --wide, onto [0, 2^63),
+// the whole range of ids.
 
 #include <charconv>
 #include <cstdint>
@@ -53,23 +54,27 @@ void rmatPair(std::uint64_t &state, unsigned scale, std::uint64_t &v, std::uint6
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: generate_edges [--scatter] VERTICES EDGES CLASSES [SEED]\n"
-                       "       generate_edges [--scatter] --rmat VERTICES EDGES [SEED]\n");
+  std::fprintf(stderr, "usage: generate_edges [--scatter [--wide]] VERTICES EDGES CLASSES [SEED]\n"
+                       "       generate_edges [--scatter [--wide]] --rmat VERTICES EDGES [SEED]\n");
   return 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  bool scatter = false, rmat = false;
+  bool scatter = false, wide = false, rmat = false;
   for (; argc > 1 && argv[1][0] == '-'; --argc, ++argv) {
     if (std::strcmp(argv[1], "--scatter") == 0)
       scatter = true;
+    else if (std::strcmp(argv[1], "--wide") == 0)
+      wide = true;
     else if (std::strcmp(argv[1], "--rmat") == 0)
       rmat = true;
     else
       return usage();
   }
+  if (wide && !scatter)
+    return usage();
   const int counts = rmat ? 2 : 3;
   if (argc < 1 + counts || argc > 2 + counts)
     return usage();
@@ -104,8 +109,8 @@ int main(int argc, char **argv) {
       w = group + classes * (nextWord(state) % perClass);
     }
     if (scatter) {
-      v = scramble(v, 40);
-      w = scramble(w, 40);
+      v = scramble(v, wide ? 63 : 40);
+      w = scramble(w, wide ? 63 : 40);
     }
     char *at = buffer.data() + used;
     at = std::to_chars(at, buffer.data() + buffer.size(), v).ptr;

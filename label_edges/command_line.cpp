@@ -19,7 +19,8 @@ namespace {
 std::string usage(const std::string &name, bool readsStandardInput) {
   return "usage: " + name +
          " [--labels OUT] [--components OUT] [--vertices FILE] [--names] [--delimiter C]"
-         " [--header] [--memory SIZE] [--progress] FILE..." +
+         " [--header] [--memory SIZE] [--progress]" +
+         (readsStandardInput ? "" : " [--spread]") + " FILE..." +
          (readsStandardInput ? "  (FILE - reads standard input)" : "");
 }
 
@@ -44,7 +45,11 @@ std::string help(bool readsStandardInput) {
          "  --header        skip the first line of each FILE\n"
          "  --memory SIZE   label within SIZE bytes (K, M, G or T: 1024, 1024^2, ...) and a\n"
          "                  little more, however many edges there are\n"
-         "  --progress      show how far the run has come on standard error, whatever it is\n"
+         "  --progress      show how far the run has come on standard error, whatever it is\n" +
+         (readsStandardInput
+              ? ""
+              : "  --spread        keep each id on one rank only, for more vertices than one rank\n"
+                "                  holds; taken anyway where SIZE is too small for them\n") +
          "  -h, --help      show this help\n"
          "  --version       show the version\n";
 }
@@ -115,6 +120,8 @@ Outcome readOption(std::string arg, const char *next, bool &tookNext, Options &o
     options.syntax.header = true;
   } else if (arg == "--progress") {
     options.progress = true;
+  } else if (arg == "--spread") {
+    options.spread = true;
   } else if (arg == "-h" || arg == "--help") {
     options.action = Options::Action::help;
   } else if (arg == "--version") {

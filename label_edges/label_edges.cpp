@@ -77,7 +77,10 @@ template <class Numbers> int label(const Options &options) {
 int main(int argc, char **argv) {
   holdClosedStandardStreams();
   Options options;
-  const Outcome wrong = readOptions(argc, argv, options);
+  Outcome wrong = readOptions(argc, argv, options);
+  if (!wrong && options.spread)
+    wrong = Failure{"", "--spread spreads the ids over the ranks of label_edges_mpi; one process "
+                        "keeps them all"};
   if (wrong || options.action != Options::Action::label)
     return answerWithoutLabelling(options, wrong);
   try {

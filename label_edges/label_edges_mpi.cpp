@@ -66,18 +66,18 @@ std::int64_t trueLine(const std::vector<std::uint64_t> &all, const std::vector<S
 }
 
 // How a step every rank takes at once ended.
-enum class Ended { well, failed, overBudget };
+enum class Ended { well, failed, toSpread };
 
-// How the step that ended here with `failure` ended on every rank: over budget where a rank
-// found its --memory too small for its vertices and `spreadable` says the ids could be spread
-// over the ranks instead, which is then reported nowhere; failed where any rank failed
+// How the step that ended here with `failure` ended on every rank: with the ids to spread over
+// the ranks where a rank found its --memory too small for its vertices and `spreadable` says
+// they could be, which is then reported nowhere; failed where any rank failed
 // otherwise, which rank 0 has reported (Job's anyFailed()).
 Ended endOf(const Job &job, const Outcome &failure, bool spreadable) {
   if (spreadable) {
     int over = failure && failure->overBudget ? 1 : 0;
     MPI_Allreduce(MPI_IN_PLACE, &over, 1, MPI_INT, MPI_LOR, MPI_COMM_WORLD);
     if (over == 1)
-      return Ended::overBudget;
+      return Ended::toSpread;
   }
   return job.anyFailed(failure) ? Ended::failed : Ended::well;
 }
@@ -104,6 +104,8 @@ template <class Numbers, class Pieces = PieceLabelling<Numbers>> struct ShareLab
   };
   std::vector<FirstNames> firstNames;
   std::string lastInput; // as messages show it
+  // A file of vertices read after the shares, one a line, where run() is to read one.
+  std::optional<std::string> verticesAfter;
 
   // Reads and labels this rank's shares of the inputs; stops, with nothing labelled, once
   // `stop` is set. Calls nothing of MPI's but what Pieces, made with `more`, calls.
@@ -134,6 +136,11 @@ template <class Numbers, class Pieces = PieceLabelling<Numbers>> struct ShareLab
       if (stop)
         return; // what was read is dropped
       lastInput = options.inputs.empty() ? "" : shownInputName(options.inputs.back());
+      if (!failure && verticesAfter) {
+        Progress quiet(Progress::Shown::never, false);
+        failure = labelling->read(Source{*verticesAfter}, quiet, 0, &stop, true);
+        lastInput = shownInputName(*verticesAfter);
+      }
       if (!failure) {
         edgeCount = labelling->edgesRead();
         failure = labelling->endReading(lastInput);
@@ -424,6 +431,7 @@ private:
 // labelled. Where the launcher says where this rank stands, the rank reads its shares on a
 // thread of its own while MPI starts, which takes a large part of a second, and stops if any
 // rank's start failed; where it does not say, or says otherwise than MPI, it reads them after.
+// Where the ids are to be spread from the start (--spread), it reads nothing.
 template <class Numbers> struct RankStart {
   Job job;
   Outputs outputs; // rank 0's
@@ -435,9 +443,10 @@ template <class Numbers> struct RankStart {
     const std::optional<Job> told = jobFromEnvironment();
     Outcome startFailure;
     BackgroundWork reading;
+    const bool spreadAtOnce = options.spread && spreadable(options);
     if (told) {
       startFailure = checkAtStart(options, told->rank == 0 ? &outputs : nullptr);
-      if (!startFailure) {
+      if (!startFailure && !spreadAtOnce) {
         work.emplace();
         reading.start([this, &options, early = *told](const std::atomic<bool> &stop) {
           work->run(early, options, stop);
@@ -459,6 +468,8 @@ template <class Numbers> struct RankStart {
     }
     if (job.anyFailed(startFailure))
       return Ended::failed;
+    if (spreadAtOnce)
+      return Ended::toSpread;
     if (reading.running()) {
       reading.finish();
     } else {
@@ -476,7 +487,7 @@ class FirstPlacesSender {
 public:
   FirstPlacesSender(const std::optional<Budget> &, IdsAsRead &read, Edges &edges, SpreadIds &owners)
       : ids(read.ids), edgesRead(edges), spread(owners) {
-    edgesRead.limit = kBatch;
+    edgesRead.limit = spread.batchEdges();
   }
   // The edges read are full: sends their ids on; fails once the ids owned here pass the
   // budget.
@@ -496,8 +507,6 @@ public:
   std::int64_t edgeCount() const { return edgesSent; }
 
 private:
-  // Edges of a batch: 2 MiB of ids for the ranks owning them.
-  static constexpr std::int64_t kBatch = std::int64_t{1} << 17;
   std::vector<std::uint64_t> &ids;
   Edges &edgesRead;
   SpreadIds &spread;
@@ -521,7 +530,7 @@ public:
   EdgeNumbering(const std::optional<Budget> &, IdsAsRead &read, Edges &edges, SpreadIds &owners,
                 PieceLabelling<SpreadIds> &pieces, Edges &piecesEdges)
       : ids(read.ids), edgesRead(edges), spread(owners), forest(pieces), forestEdges(piecesEdges) {
-    edgesRead.limit = kBatch;
+    edgesRead.limit = spread.batchEdges();
   }
   Outcome makeRoom() { return label(false); }
   // Once this rank has read its shares: labels the rest, and takes its part in every other
@@ -536,7 +545,6 @@ public:
   std::int64_t edgeCount() const { return edgesLabelled; }
 
 private:
-  static constexpr std::int64_t kBatch = std::int64_t{1} << 17;
   std::vector<std::uint64_t> &ids;
   Edges &edgesRead;
   SpreadIds &spread;
@@ -613,7 +621,7 @@ void mergeSpreadForests(const Job &job, PieceLabelling<SpreadIds> &forest, std::
 // shares twice: once for the first place of each id, kept by its owner, which then knows the
 // id's number; then for the edges, each end numbered by its owner, labelled in pieces. No
 // rank holds more ids than its own, but each a link for every vertex.
-int labelSpread(const Job &job, const Options &options, Outputs &outputs) {
+int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
   std::uint64_t seed = 0;
   if (job.rank == 0) {
     RandomWords random;
@@ -626,6 +634,9 @@ int labelSpread(const Job &job, const Options &options, Outputs &outputs) {
   std::int64_t edges = 0;
   {
     ShareLabelling<IdsAsRead, FirstPlacesSender> first;
+    // The vertices of a file of them come after every edge, which the last rank reads last.
+    if (job.rank == job.ranks - 1)
+      first.verticesAfter = options.vertices;
     first.run(job, options, never, spread);
     std::vector<std::uint64_t> none;
     while (!spread.sendFirstPlaces(none, 0, true)) {
@@ -680,6 +691,18 @@ int labelSpread(const Job &job, const Options &options, Outputs &outputs) {
   return status;
 }
 
+// labelSpreadSteps(), whose steps every rank takes at once: where one finds no room, it ends
+// the job, with a message, rather than leave the others waiting on it.
+int labelSpread(const Job &job, const Options &options, Outputs &outputs) {
+  try {
+    return labelSpreadSteps(job, options, outputs);
+  } catch (const std::bad_alloc &) {
+    report(onRank(job, "not enough memory"));
+    MPI_Abort(MPI_COMM_WORLD, 1);
+    return 1;
+  }
+}
+
 // Labels the inputs across the ranks and writes the results on rank 0: the exit status.
 // Starts MPI.
 template <class Numbers> int labelAcrossRanks(const Options &options, int &argc, char **&argv) {
@@ -691,9 +714,9 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
   if (ended == Ended::failed)
     return 1;
   if constexpr (!EdgeReader<Numbers>::kNames) {
-    if (ended == Ended::overBudget) {
-      // Every rank keeping every vertex it reads, and rank 0 all of them, passed the budget:
-      // the ids are spread over the ranks instead.
+    if (ended == Ended::toSpread) {
+      // Asked for, or every rank keeping every vertex it reads, and rank 0 all of them, passed
+      // the budget: the ids are spread over the ranks instead.
       start.work.reset();
       handBackFreeMemory();
       return labelSpread(job, options, start.outputs);
@@ -751,6 +774,8 @@ int main(int argc, char **argv) {
   Outcome wrong = readOptions(argc, argv, options);
   if (!wrong)
     wrong = unshareable(options);
+  if (!wrong && options.spread && options.syntax.names)
+    wrong = Failure{"", "--spread spreads ids; with --names, rank 0 keeps every name"};
   int status = 0;
   if (!wrong && options.action == Options::Action::label) {
     status = options.syntax.names ? labelAcrossRanks<NameNumbers>(options, argc, argv)

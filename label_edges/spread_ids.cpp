@@ -263,6 +263,13 @@ void SpreadIds::endServing() const {
     MPI_Send(&ask, 1, MPI_INT, rank, kAskTag, MPI_COMM_WORLD);
 }
 
+std::int64_t SpreadIds::batchEdges() const {
+  constexpr std::uint64_t kMost = std::uint64_t{1} << 17, kLeast = std::uint64_t{1} << 12;
+  constexpr std::uint64_t kBytesAnEdge = 128;
+  const std::uint64_t fits = budget ? budget->bytes / 8 / kBytesAnEdge : kMost;
+  return static_cast<std::int64_t>(std::clamp(fits, kLeast, kMost));
+}
+
 std::uint64_t SpreadIds::bytes() const {
   return table.bytes() + 8 * std::uint64_t{firstPlace.capacity()} +
          4 * std::uint64_t{numberOf.capacity()} +

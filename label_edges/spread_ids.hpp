@@ -59,6 +59,10 @@ public:
   // once every rank is done; from then on it sends nothing. Once the ids owned here pass the
   // budget, keeps no more, and failure() says so.
   bool sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size_t count, bool done);
+  // How many edges a rank reads between two steps of sending ids: 2^17, 16 MiB sent and
+  // taken at some 128 bytes an edge, or within a budget, what an eighth of it holds, but for
+  // small budgets never less than 2^12.
+  std::int64_t batchEdges() const;
   // Where the ids owned here passed the budget: a failure that says so, with no place.
   const Outcome &failure() const { return overBudget; }
   // Collective, once every rank is done sending first places: numbers every vertex, over all

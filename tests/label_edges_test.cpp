@@ -592,7 +592,11 @@ INSTANTIATE_TEST_SUITE_P(
     LabelEdges, WrongInvocations,
     testing::Values(InvocationCase{"Nothing", {}, "missing FILE"},
                     InvocationCase{"UnknownOption", {"--foo", "FILE"}, "unknown option --foo"},
-                    InvocationCase{"LabelsLast", {"FILE", "--labels"}, "--labels needs OUT"}),
+                    InvocationCase{"LabelsLast", {"FILE", "--labels"}, "--labels needs OUT"},
+                    InvocationCase{"SpreadInOneProcess",
+                                   {"--spread", "FILE"},
+                                   "--spread spreads the ids over the ranks of label_edges_mpi; "
+                                   "one process keeps them all"}),
     CaseName());
 
 TEST(LabelEdges, HelpAndVersionGoToStandardOutput) {
@@ -1193,7 +1197,7 @@ TEST(LabelEdgesMpi, NamesItselfAndRefusesWhatRanksCannotShare) {
     alone.insert(alone.begin() + 1, "ASAN_OPTIONS=detect_leaks=0");
   const std::string usage =
       "usage: label_edges_mpi [--labels OUT] [--components OUT] [--vertices FILE] [--names] "
-      "[--delimiter C] [--header] [--memory SIZE] [--progress] FILE...\n";
+      "[--delimiter C] [--header] [--memory SIZE] [--progress] [--spread] FILE...\n";
   const Ran version = runLabelEdges({"--version"}, {}, alone);
   EXPECT_EQ(version.out.rfind("label_edges_mpi ", 0), 0u) << version.out;
   const Ran help = runLabelEdges({"--help"}, {}, alone);
@@ -1206,7 +1210,9 @@ TEST(LabelEdgesMpi, NamesItselfAndRefusesWhatRanksCannotShare) {
   for (const Refused &refused :
        {Refused{{file, "-"}, "- (standard input) cannot be shared among ranks; give files"},
         Refused{{"/dev/stdin"}, "/dev/stdin is not a file, which ranks cannot share; give files"},
-        Refused{{"--foo", file}, "unknown option --foo"}}) {
+        Refused{{"--foo", file}, "unknown option --foo"},
+        Refused{{"--spread", "--names", file},
+                "--spread spreads ids; with --names, rank 0 keeps every name"}}) {
     const Ran run = runLabelEdges(refused.args, {}, alone);
     EXPECT_EQ(run.status, 2) << refused.what;
     EXPECT_EQ(run.err, "label_edges_mpi: " + refused.what + "\n" + usage);
@@ -1325,6 +1331,8 @@ TEST(LabelEdgesMpi, MergesForestsOfManyMessages) {
 // A rank holds the forests it merges within its budget, as it holds its reading: every rank's
 // peak stays within SIZE and the 64 MiB allowed besides, whether the run ends or names the size
 // it needs. Each line is a pair of its own, so that every merge brings a forest of new vertices.
+// Where rank 0 cannot hold every vertex, the ids are spread over the ranks, which label them
+// as one process does.
 TEST(LabelEdgesMpi, EveryRankStaysWithinItsBudget) {
   Scratch scratch;
   std::mt19937_64 rng(5);
@@ -1332,6 +1340,7 @@ TEST(LabelEdgesMpi, EveryRankStaysWithinItsBudget) {
   for (int i = 0; i < 1'000'000; ++i)
     text += std::to_string(rng() >> 1) + " " + std::to_string(rng() >> 1) + "\n";
   const std::string file = scratch.write("pairs.txt", text);
+  const Ran one = runLabelEdges({"--labels", scratch.path("labels.one"), file});
   // Each rank runs under peak_memory, which a rank's failure must not stop before it writes.
   std::vector<std::string> program = onRanks(3);
   program.insert(program.begin() + 1, {"--mca", "orte_abort_on_non_zero_status", "0"});
@@ -1340,18 +1349,27 @@ TEST(LabelEdgesMpi, EveryRankStaysWithinItsBudget) {
                                  std::string("exec ") + PEAK_MEMORY + " '" + scratch.path("peak.") +
                                      "'$OMPI_COMM_WORLD_RANK " + LABEL_EDGES_MPI + " \"$@\"",
                                  "sh"});
-  for (const char *budget : {"64M", "128M"}) {
-    const Ran run = runLabelEdges({"--memory", budget, file}, {}, program);
+  struct Budget {
+    const char *size;
+    bool enough;
+  };
+  for (const Budget budget : {Budget{"16M", false}, Budget{"64M", true}, Budget{"128M", true}}) {
+    const std::string labels = scratch.path(std::string("labels.") + budget.size);
+    const Ran run = runLabelEdges({"--memory", budget.size, "--labels", labels, file}, {}, program);
     // mpirun, told to let the other ranks end, exits 0 whatever they did.
-    if (run.err.empty()) {
-      EXPECT_EQ(run.out, summary(2'000'000, 1'000'000, 1'000'000, " 2 2 2 2 2 2 2 2 2 2"));
+    if (budget.enough) {
+      EXPECT_EQ(run.err, "") << "at " << budget.size;
+      EXPECT_EQ(run.out, one.out) << "at " << budget.size;
+      EXPECT_EQ(firstDifference(readFile(labels), readFile(scratch.path("labels.one"))), "")
+          << "in the labels at " << budget.size;
     } else {
       EXPECT_NE(run.err.find("is too small for the"), std::string::npos) << run.err;
     }
     // AddressSanitizer's shadow and quarantine hold more than the program asks for.
     for (int rank = 0; rank < 3 && !kUnderAddressSanitizer; ++rank) {
       const long peakKiB = std::stol(readFile(scratch.path("peak.") + std::to_string(rank)));
-      EXPECT_LE(peakKiB, (std::stol(budget) + 64) << 10) << "rank " << rank << " at " << budget;
+      EXPECT_LE(peakKiB, (std::stol(budget.size) + 64) << 10)
+          << "rank " << rank << " at " << budget.size;
     }
   }
 }
@@ -1502,6 +1520,7 @@ struct Way {
   const char *name;
   int ranks; // 0: label_edges itself; kAlone or kAloneToldElsewhere: label_edges_mpi, no mpirun
   const char *budget;
+  bool spread = false; // the ids spread over the ranks (--spread), where they are ids
 };
 // label_edges_mpi started alone, a job of one rank that learns its place from MPI alone, or
 // whose environment names another place than MPI gives it, as a launcher would.
@@ -1566,6 +1585,8 @@ TEST_P(Pieces, GiveWhatOneProcessWithoutABudgetGives) {
   std::vector<std::string> options;
   if (way.budget != nullptr)
     options = {"--memory", way.budget};
+  if (way.spread && std::find(args.begin(), args.end(), "--names") == args.end())
+    options.push_back("--spread");
   const Ran other = run(options, ".other", program);
   EXPECT_EQ(other.status, plain.status);
   EXPECT_EQ(other.out, plain.out);
@@ -1603,6 +1624,9 @@ INSTANTIATE_TEST_SUITE_P(
                         Way{"InOnePiece", 0, "1G"}, Way{"OnOneRank", 1, nullptr},
                         Way{"OnTwoRanks", 2, nullptr}, Way{"OnThreeRanks", 3, nullptr},
                         Way{"OnFourRanks", 4, nullptr}, Way{"OnThreeRanksInPieces", 3, "3M"},
+                        Way{"SpreadOverTwoRanks", 2, nullptr, true},
+                        Way{"SpreadOverFourRanks", 4, nullptr, true},
+                        Way{"SpreadOverThreeRanksInPieces", 3, "3M", true},
                         Way{"AloneWithoutALauncher", kAlone, nullptr},
                         Way{"AloneToldAnotherPlace", kAloneToldElsewhere, "2M"})),
     [](const testing::TestParamInfo<Pieces::ParamType> &c) {
