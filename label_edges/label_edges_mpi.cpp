@@ -649,6 +649,9 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
   }
   if (job.anyFailed(spread.numberAll()))
     return 1;
+  // What the numbering took goes back before the forest comes on top of it.
+  if (options.memory)
+    handBackFreeMemory();
   Edges forestEdges;
   PieceLabelling<SpreadIds> forest(options.memory, spread, forestEdges);
   forest.holdEveryVertex();

@@ -146,19 +146,45 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
 }
 
 Outcome SpreadIds::numberAll() {
-  // Each first place goes to the rank that read it, which numbers those of its own reading in
-  // order, after those of every rank before it.
+  // A first place over the whole input: after every place the ranks before its own read.
   const auto ranks = static_cast<std::size_t>(job.ranks);
+  std::vector<std::uint64_t> readBefore(ranks + 1, 0);
+  MPI_Allgather(&placesSent, 1, MPI_UINT64_T, readBefore.data() + 1, 1, MPI_UINT64_T,
+                MPI_COMM_WORLD);
+  std::partial_sum(readBefore.begin(), readBefore.end(), readBefore.begin());
+  const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1, places = readBefore.back();
+  for (std::uint64_t &place : firstPlace)
+    place = readBefore[place >> placeBits] + (place & placeMask);
+  // The first places fall in kBuckets equal ranges of the whole input's; each rank numbers
+  // those of a run of ranges holding about as many as every other, after those of the ranks
+  // before it. The first places crowd the start of the input, where most vertices first appear.
+  constexpr std::size_t kBuckets = std::size_t{1} << 12;
+  __extension__ using Wide = unsigned __int128;
+  const auto bucketOf = [places](std::uint64_t place) {
+    return static_cast<std::size_t>(Wide{place} * kBuckets / places);
+  };
+  std::vector<std::uint64_t> inBucket(kBuckets, 0);
+  for (const std::uint64_t place : firstPlace)
+    ++inBucket[bucketOf(place)];
+  MPI_Allreduce(MPI_IN_PLACE, inBucket.data(), static_cast<int>(kBuckets), MPI_UINT64_T, MPI_SUM,
+                MPI_COMM_WORLD);
+  const std::uint64_t all = std::accumulate(inBucket.begin(), inBucket.end(), std::uint64_t{0});
+  if (all > std::uint64_t{INT32_MAX})
+    return Failure{"", "more than " + std::to_string(INT32_MAX) + " vertices"};
+  allVertices = static_cast<std::int32_t>(all);
+  std::vector<std::uint32_t> numberer(kBuckets);
+  for (std::size_t bucket = 0, before = 0; bucket < kBuckets; before += inBucket[bucket++])
+    numberer[bucket] =
+        static_cast<std::uint32_t>(Wide{before} * ranks / std::max<std::uint64_t>(all, 1));
   std::vector<int> counts(ranks, 0), inCounts;
   for (const std::uint64_t place : firstPlace)
-    ++counts[place >> placeBits];
+    ++counts[numberer[bucketOf(place)]];
   std::vector<int> next = startsOf(counts);
   std::vector<std::uint64_t> out(firstPlace.size()), in;
   std::vector<std::int32_t> sentFrom(firstPlace.size());
-  const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
   for (std::size_t n = 0; n < firstPlace.size(); ++n) {
-    const auto at = static_cast<std::size_t>(next[firstPlace[n] >> placeBits]++);
-    out[at] = firstPlace[n] & placeMask;
+    const auto at = static_cast<std::size_t>(next[numberer[bucketOf(firstPlace[n])]]++);
+    out[at] = firstPlace[n];
     sentFrom[at] = static_cast<std::int32_t>(n);
   }
   decltype(firstPlace)().swap(firstPlace);
@@ -166,18 +192,18 @@ Outcome SpreadIds::numberAll() {
   numbered = true;
   tellCounts(counts, true, inCounts);
   exchange(out, counts, in, inCounts);
-  std::uint64_t mine = in.size(), before = 0, all = 0;
+  decltype(out)().swap(out);
+  std::uint64_t mine = in.size(), before = 0;
   MPI_Exscan(&mine, &before, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
-  MPI_Allreduce(&mine, &all, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
   if (job.rank == 0)
     before = 0;
-  if (all > std::uint64_t{INT32_MAX})
-    return Failure{"", "more than " + std::to_string(INT32_MAX) + " vertices"};
-  allVertices = static_cast<std::int32_t>(all);
-  // The first places read here, as bits by place; a place's number counts those before it.
-  std::vector<std::uint64_t> marked(static_cast<std::size_t>(placesSent / 64 + 1), 0);
+  // The first places numbered here, as bits from the least; a place's number counts those
+  // before it.
+  const std::uint64_t least = in.empty() ? 0 : *std::min_element(in.begin(), in.end());
+  const std::uint64_t most = in.empty() ? 0 : *std::max_element(in.begin(), in.end());
+  std::vector<std::uint64_t> marked(static_cast<std::size_t>((most - least) / 64 + 1), 0);
   for (const std::uint64_t place : in)
-    marked[place / 64] |= std::uint64_t{1} << (place % 64);
+    marked[(place - least) / 64] |= std::uint64_t{1} << ((place - least) % 64);
   std::vector<std::uint64_t> marksBefore(marked.size());
   for (std::size_t word = 0, sum = before; word < marked.size(); ++word) {
     marksBefore[word] = sum;
@@ -185,8 +211,9 @@ Outcome SpreadIds::numberAll() {
   }
   std::vector<std::int32_t> numbers(in.size()), back;
   for (std::size_t k = 0; k < in.size(); ++k) {
-    const std::uint64_t below = marked[in[k] / 64] & ((std::uint64_t{1} << (in[k] % 64)) - 1);
-    numbers[k] = static_cast<std::int32_t>(marksBefore[in[k] / 64] +
+    const std::uint64_t at = in[k] - least;
+    const std::uint64_t below = marked[at / 64] & ((std::uint64_t{1} << (at % 64)) - 1);
+    numbers[k] = static_cast<std::int32_t>(marksBefore[at / 64] +
                                            static_cast<std::uint64_t>(__builtin_popcountll(below)));
   }
   exchange(numbers, inCounts, back, counts);
