@@ -33,11 +33,6 @@ std::vector<int> startsOf(const std::vector<int> &counts) {
   return starts;
 }
 
-// A first place: the rank that read it, above placeBits bits of where among what it read.
-struct PlaceSent {
-  std::uint64_t id, place;
-};
-
 constexpr int kAskTag = 1;
 
 // The bits below a rank's number in a first place: all but those its largest number takes.
@@ -56,9 +51,10 @@ SpreadIds::SpreadIds(const Job &ofJob, std::uint64_t seed, const std::optional<B
 
 void SpreadIds::byOwner(const std::vector<std::uint64_t> &ids, std::size_t count,
                         std::vector<std::uint64_t> &out, std::vector<std::uint32_t> &from,
-                        std::vector<int> &counts) const {
+                        std::vector<int> &counts) {
   counts.assign(static_cast<std::size_t>(job.ranks), 0);
-  std::vector<std::uint32_t> owners(count);
+  std::vector<std::uint32_t> &owners = scratch.owners;
+  owners.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     owners[i] = static_cast<std::uint32_t>(ownerOf(ids[i]));
     ++counts[owners[i]];
@@ -105,11 +101,12 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
                                 bool done) {
   if (everyRankDone)
     return true;
-  std::vector<std::uint64_t> sorted;
-  std::vector<std::uint32_t> from;
-  std::vector<int> counts, inCounts;
+  std::vector<std::uint64_t> &sorted = scratch.sorted;
+  std::vector<std::uint32_t> &from = scratch.from;
+  std::vector<int> &counts = scratch.counts, &inCounts = scratch.inCounts;
   byOwner(ids, count, sorted, from, counts);
-  std::vector<PlaceSent> out(count), in;
+  std::vector<PlaceSent> &out = scratch.placesOut, &in = scratch.placesIn;
+  out.resize(count);
   const std::uint64_t rankPlace = std::uint64_t(job.rank) << placeBits;
   for (std::size_t i = 0; i < count; ++i)
     out[i] = {sorted[i], rankPlace | (placesSent + from[i])};
@@ -146,6 +143,7 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
 }
 
 Outcome SpreadIds::numberAll() {
+  scratch = {};
   // A first place over the whole input: after every place the ranks before its own read.
   const auto ranks = static_cast<std::size_t>(job.ranks);
   std::vector<std::uint64_t> readBefore(ranks + 1, 0);
@@ -229,13 +227,14 @@ bool SpreadIds::numbersOf(const std::vector<std::uint64_t> &ids, std::size_t cou
     numbers.clear();
     return true;
   }
-  std::vector<std::uint64_t> sorted, in;
-  std::vector<std::uint32_t> from;
-  std::vector<int> counts, inCounts;
+  std::vector<std::uint64_t> &sorted = scratch.sorted, &in = scratch.idsIn;
+  std::vector<std::uint32_t> &from = scratch.from;
+  std::vector<int> &counts = scratch.counts, &inCounts = scratch.inCounts;
   byOwner(ids, count, sorted, from, counts);
   everyRankDone = tellCounts(counts, done, inCounts);
   exchange(sorted, counts, in, inCounts);
-  std::vector<std::int32_t> answers(in.size()), back;
+  std::vector<std::int32_t> &answers = scratch.answers, &back = scratch.back;
+  answers.resize(in.size());
   for (std::size_t first = 0; first < in.size(); first += kMostReadAhead) {
     const std::size_t last = std::min(in.size(), first + kMostReadAhead);
     table.readAhead(in.data() + first, last - first);

@@ -117,6 +117,20 @@ private:
   std::int32_t allVertices = 0;
   std::optional<Budget> budget;
   Outcome overBudget;
+  // An id sent for its first place: the rank that read it, above placeBits bits of where
+  // among what that rank read.
+  struct PlaceSent {
+    std::uint64_t id, place;
+  };
+  // What one step of sending ids holds, kept from step to step so that its blocks stay
+  // resident rather than fault in anew each time.
+  struct Scratch {
+    std::vector<std::uint64_t> sorted, idsIn;
+    std::vector<std::uint32_t> owners, from;
+    std::vector<int> counts, inCounts;
+    std::vector<PlaceSent> placesOut, placesIn;
+    std::vector<std::int32_t> answers, back;
+  } scratch;
 
   // The rank that owns `id`.
   int ownerOf(std::uint64_t id) const {
@@ -127,7 +141,7 @@ private:
   // `from`, and counts those of each rank in `counts`.
   void byOwner(const std::vector<std::uint64_t> &ids, std::size_t count,
                std::vector<std::uint64_t> &out, std::vector<std::uint32_t> &from,
-               std::vector<int> &counts) const;
+               std::vector<int> &counts);
   // Collective: tells every rank how many values this one sends it, `counts`, and whether it
   // is done, and learns the same of each, into `inCounts`; true when every rank is done.
   bool tellCounts(const std::vector<int> &counts, bool done, std::vector<int> &inCounts) const;
