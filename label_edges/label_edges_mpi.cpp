@@ -585,10 +585,11 @@ void mergeSpreadForests(const Job &job, PieceLabelling<SpreadIds> &forest, std::
   for (int step = 1; step < job.ranks; step *= 2) {
     const bool sends = job.rank % (2 * step) == step,
                receives = job.rank % (2 * step) == 0 && job.rank + step < job.ranks;
-    for (std::int32_t first = 0; first < vertices && (sends || receives);
-         first += static_cast<std::int32_t>(kTreesAMessage)) {
-      const std::int32_t count =
-          std::min(vertices - first, static_cast<std::int32_t>(kTreesAMessage));
+    for (std::int64_t from = 0; from < vertices && (sends || receives);
+         from += std::int64_t{kTreesAMessage}) {
+      const auto first = static_cast<std::int32_t>(from);
+      const auto count =
+          static_cast<std::int32_t>(std::min(vertices - from, std::int64_t{kTreesAMessage}));
       if (sends) {
         forest.rootsOf(first, count, roots.data());
         job.sendBytes({reinterpret_cast<const char *>(roots.data()), 4 * std::size_t(count)},
@@ -596,19 +597,22 @@ void mergeSpreadForests(const Job &job, PieceLabelling<SpreadIds> &forest, std::
         continue;
       }
       const std::string bytes = job.receiveBytes(job.rank + step);
-      std::memcpy(roots.data(), bytes.data(), bytes.size());
-      constexpr std::int32_t kFar = 32, kNear = 16;
-      for (std::int32_t k = 0; k < count; ++k) {
-        if (k + kFar < count) {
-          forest.readAheadLinkOf(first + k + kFar);
-          forest.readAheadLinkOf(roots[std::size_t(k + kFar)]);
+      const std::size_t taken = std::min(roots.size(), bytes.size() / sizeof(std::int32_t));
+      std::memcpy(roots.data(), bytes.data(), taken * sizeof(std::int32_t));
+      // Read ahead: the links of both ends kFar on, then those of their parents kNear on.
+      constexpr std::size_t kFar = 32, kNear = 16;
+      const auto vertex = [first](std::size_t k) { return first + static_cast<std::int32_t>(k); };
+      for (std::size_t k = 0; k < taken; ++k) {
+        if (k + kFar < taken) {
+          forest.readAheadLinkOf(vertex(k + kFar));
+          forest.readAheadLinkOf(roots[k + kFar]);
         }
-        if (k + kNear < count) {
-          forest.readAheadParentLinkOf(first + k + kNear);
-          forest.readAheadParentLinkOf(roots[std::size_t(k + kNear)]);
+        if (k + kNear < taken) {
+          forest.readAheadParentLinkOf(vertex(k + kNear));
+          forest.readAheadParentLinkOf(roots[k + kNear]);
         }
-        if (roots[std::size_t(k)] != first + k)
-          forest.joinTrees(first + k, roots[std::size_t(k)]);
+        if (roots[k] != vertex(k))
+          forest.joinTrees(vertex(k), roots[k]);
       }
     }
     if (sends)

@@ -269,9 +269,13 @@ void SpreadIds::serveKeys() const {
     if (ask == 0)
       return;
     const std::size_t size = std::min(kKeysAsked, keys.size() - at);
-    job.sendBytes({reinterpret_cast<const char *>(keys.data() + at), size * sizeof(IdAndNumber)},
-                  0);
-    at = size == 0 ? 0 : at + size;
+    if (size == 0) {
+      job.sendBytes("", 0); // these keys are through; a next pass starts again
+      at = 0;
+      continue;
+    }
+    job.sendBytes({reinterpret_cast<const char *>(&keys[at]), size * sizeof(IdAndNumber)}, 0);
+    at += size;
   }
 }
 
@@ -280,7 +284,8 @@ void SpreadIds::askKeys(int from, std::vector<IdAndNumber> &into) const {
   MPI_Send(&ask, 1, MPI_INT, from, kAskTag, MPI_COMM_WORLD);
   const std::string bytes = job.receiveBytes(from);
   into.resize(bytes.size() / sizeof(IdAndNumber));
-  std::memcpy(static_cast<void *>(into.data()), bytes.data(), into.size() * sizeof(IdAndNumber));
+  if (!into.empty())
+    std::memcpy(static_cast<void *>(into.data()), bytes.data(), into.size() * sizeof(IdAndNumber));
 }
 
 void SpreadIds::endServing() const {
