@@ -26,11 +26,6 @@ public:
     return number;
   }
 
-  // The number of `id`, or -1 where it has none; numbers nothing.
-  std::int32_t find(std::uint64_t id) const {
-    return slots.find(hash(id), [this, id](std::int32_t n) { return ids[std::size_t(n)] == id; });
-  }
-
   // Reads ahead, for each of the `count` ids at `keys`, the slot numberOf starts at, then the
   // id that slot names; changes nothing.
   [[gnu::always_inline]] void readAhead(const std::uint64_t *keys, std::size_t count) const {

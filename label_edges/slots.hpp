@@ -26,10 +26,6 @@ public:
       slot = (slot + 1) & (numbers.size() - 1);
     return slot;
   }
-  // The number `same` accepts, probing from the slot of `hash`; -1 where there is none.
-  template <class Same> std::int32_t find(std::uint64_t hash, Same same) const {
-    return numbers[probe(hash, same)];
-  }
   // Reads ahead the slot that probing for `hash` starts at.
   [[gnu::always_inline]] void readAheadStart(std::uint64_t hash) const {
     readAhead(&numbers[startOf(hash)]);

@@ -122,11 +122,8 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
       ahead[i - first] = in[i].id;
     table.readAhead(ahead, last - first);
     for (std::size_t i = first; i < last; ++i) {
-      const auto number = static_cast<std::size_t>(table.numberOf(in[i].id));
-      if (number == firstPlace.size())
-        firstPlace.push_back(in[i].place);
-      else
-        firstPlace[number] = std::min(firstPlace[number], in[i].place);
+      std::uint64_t &least = table.valueOf(in[i].id, in[i].place);
+      least = std::min(least, in[i].place);
     }
   }
   // What the ids owned here take, with room for their next growth and for what this rank
@@ -136,7 +133,7 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
   if (budget && held > budget->bytes)
     overBudget = Failure{"rank " + std::to_string(job.rank),
                          "--memory " + shown(budget->given) + " is too small for the " +
-                             std::to_string(firstPlace.size()) +
+                             std::to_string(table.size()) +
                              " vertices this rank owns so far; give at least " + mebibytes(held),
                          true};
   return everyRankDone;
@@ -151,8 +148,9 @@ Outcome SpreadIds::numberAll() {
                 MPI_COMM_WORLD);
   std::partial_sum(readBefore.begin(), readBefore.end(), readBefore.begin());
   const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1, places = readBefore.back();
-  for (std::uint64_t &place : firstPlace)
+  table.eachId([&](std::uint64_t, std::uint64_t &place) {
     place = readBefore[place >> placeBits] + (place & placeMask);
+  });
   // The first places fall in kBuckets equal ranges of the whole input's; each rank numbers
   // those of a run of ranges holding about as many as every other, after those of the ranks
   // before it. The first places crowd the start of the input, where most vertices first appear.
@@ -162,8 +160,7 @@ Outcome SpreadIds::numberAll() {
     return static_cast<std::size_t>(Wide{place} * kBuckets / places);
   };
   std::vector<std::uint64_t> inBucket(kBuckets, 0);
-  for (const std::uint64_t place : firstPlace)
-    ++inBucket[bucketOf(place)];
+  table.eachId([&](std::uint64_t, std::uint64_t place) { ++inBucket[bucketOf(place)]; });
   MPI_Allreduce(MPI_IN_PLACE, inBucket.data(), static_cast<int>(kBuckets), MPI_UINT64_T, MPI_SUM,
                 MPI_COMM_WORLD);
   const std::uint64_t all = std::accumulate(inBucket.begin(), inBucket.end(), std::uint64_t{0});
@@ -174,18 +171,14 @@ Outcome SpreadIds::numberAll() {
   for (std::size_t bucket = 0, before = 0; bucket < kBuckets; before += inBucket[bucket++])
     numberer[bucket] =
         static_cast<std::uint32_t>(Wide{before} * ranks / std::max<std::uint64_t>(all, 1));
+  const auto numbererOf = [&](std::uint64_t place) { return numberer[bucketOf(place)]; };
   std::vector<int> counts(ranks, 0), inCounts;
-  for (const std::uint64_t place : firstPlace)
-    ++counts[numberer[bucketOf(place)]];
+  table.eachId([&](std::uint64_t, std::uint64_t place) { ++counts[numbererOf(place)]; });
   std::vector<int> next = startsOf(counts);
-  std::vector<std::uint64_t> out(firstPlace.size()), in;
-  std::vector<std::int32_t> sentFrom(firstPlace.size());
-  for (std::size_t n = 0; n < firstPlace.size(); ++n) {
-    const auto at = static_cast<std::size_t>(next[numberer[bucketOf(firstPlace[n])]]++);
-    out[at] = firstPlace[n];
-    sentFrom[at] = static_cast<std::int32_t>(n);
-  }
-  decltype(firstPlace)().swap(firstPlace);
+  std::vector<std::uint64_t> out(table.size()), in;
+  table.eachId([&](std::uint64_t, std::uint64_t place) {
+    out[static_cast<std::size_t>(next[numbererOf(place)]++)] = place;
+  });
   everyRankDone = false; // for numbersOf()
   numbered = true;
   tellCounts(counts, true, inCounts);
@@ -202,22 +195,24 @@ Outcome SpreadIds::numberAll() {
   std::vector<std::uint64_t> marked(static_cast<std::size_t>((most - least) / 64 + 1), 0);
   for (const std::uint64_t place : in)
     marked[(place - least) / 64] |= std::uint64_t{1} << ((place - least) % 64);
-  std::vector<std::uint64_t> marksBefore(marked.size());
-  for (std::size_t word = 0, sum = before; word < marked.size(); ++word) {
-    marksBefore[word] = sum;
+  std::vector<std::uint32_t> marksBefore(marked.size()); // here, fewer than 2^31
+  for (std::size_t word = 0, sum = 0; word < marked.size(); ++word) {
+    marksBefore[word] = static_cast<std::uint32_t>(sum);
     sum += static_cast<std::size_t>(__builtin_popcountll(marked[word]));
   }
   std::vector<std::int32_t> numbers(in.size()), back;
   for (std::size_t k = 0; k < in.size(); ++k) {
     const std::uint64_t at = in[k] - least;
     const std::uint64_t below = marked[at / 64] & ((std::uint64_t{1} << (at % 64)) - 1);
-    numbers[k] = static_cast<std::int32_t>(marksBefore[at / 64] +
+    numbers[k] = static_cast<std::int32_t>(before + marksBefore[at / 64] +
                                            static_cast<std::uint64_t>(__builtin_popcountll(below)));
   }
   exchange(numbers, inCounts, back, counts);
-  numberOf.resize(sentFrom.size());
-  for (std::size_t k = 0; k < back.size(); ++k)
-    numberOf[static_cast<std::size_t>(sentFrom[k])] = back[k];
+  // The numbers come back as the places went, in the order of the slots by numberer.
+  next = startsOf(counts);
+  table.eachId([&](std::uint64_t, std::uint64_t &place) {
+    place = static_cast<std::uint64_t>(back[static_cast<std::size_t>(next[numbererOf(place)]++)]);
+  });
   return std::nullopt;
 }
 
@@ -239,8 +234,8 @@ bool SpreadIds::numbersOf(const std::vector<std::uint64_t> &ids, std::size_t cou
     const std::size_t last = std::min(in.size(), first + kMostReadAhead);
     table.readAhead(in.data() + first, last - first);
     for (std::size_t i = first; i < last; ++i) {
-      const std::int32_t number = table.find(in[i]);
-      answers[i] = number < 0 ? -1 : numberOf[static_cast<std::size_t>(number)];
+      const std::uint64_t *number = table.find(in[i]);
+      answers[i] = number == nullptr ? -1 : static_cast<std::int32_t>(*number);
     }
   }
   exchange(answers, inCounts, back, counts);
@@ -251,12 +246,11 @@ bool SpreadIds::numbersOf(const std::vector<std::uint64_t> &ids, std::size_t cou
 }
 
 void SpreadIds::keepKeysInOrder() {
-  const VertexArray<std::uint64_t> &ids = table.byNumber();
-  keys.resize(ids.size());
-  for (std::size_t n = 0; n < ids.size(); ++n)
-    keys[n] = {ids[n], numberOf[n]};
+  keys.reserve(table.size());
+  table.eachId([this](std::uint64_t id, std::uint64_t number) {
+    keys.push_back({id, static_cast<std::int32_t>(number)});
+  });
   table.release();
-  decltype(numberOf)().swap(numberOf);
   std::sort(keys.begin(), keys.end(),
             [](const IdAndNumber &a, const IdAndNumber &b) { return a.id < b.id; });
 }
@@ -302,13 +296,11 @@ std::int64_t SpreadIds::batchEdges() const {
 }
 
 std::uint64_t SpreadIds::bytes() const {
-  return table.bytes() + 8 * std::uint64_t{firstPlace.capacity()} +
-         4 * std::uint64_t{numberOf.capacity()} +
-         sizeof(IdAndNumber) * std::uint64_t{keys.capacity()};
+  return table.bytes() + sizeof(IdAndNumber) * std::uint64_t{keys.capacity()};
 }
 
 std::uint64_t SpreadIds::growthBytes() const {
-  return numbered ? 0 : std::max(table.growthBytes(), 16 * std::uint64_t{firstPlace.capacity()});
+  return numbered ? 0 : table.growthBytes();
 }
 
 } // namespace label_edges

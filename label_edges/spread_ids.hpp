@@ -6,9 +6,9 @@
 #include "edge_reader.hpp"
 #include "failure.hpp"
 #include "hashing.hpp"
-#include "id_numbers.hpp"
 #include "job.hpp"
 #include "memory.hpp"
+#include "owned_ids.hpp"
 #include "vertex_numbers.hpp"
 
 #include <cstddef>
@@ -106,10 +106,10 @@ private:
   RandomWords shared; // the same words on every rank
   TabulationHash ownerHash;
   RandomWords own;
-  IdTable table;                         // the ids owned here, numbered here as they arrive
-  std::vector<std::uint64_t> firstPlace; // by number here: rank << placeBits | its place there
-  std::vector<std::int32_t> numberOf;    // by number here: the number over every rank
-  std::vector<IdAndNumber> keys;         // after keepKeysInOrder(), by id
+  // The ids owned here, each with its first place, rank << placeBits | where among what that
+  // rank read, until numberAll(); then with its number over every rank.
+  OwnedIds table;
+  std::vector<IdAndNumber> keys; // after keepKeysInOrder(), by id
   unsigned placeBits;
   std::uint64_t placesSent = 0; // ids this rank has read and sent on
   bool everyRankDone = false;

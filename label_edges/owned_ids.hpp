@@ -1,0 +1,94 @@
+// The ids one rank owns, each with a value of 64 bits: its first place, then its number.
+#pragma once
+
+#include "hashing.hpp"
+#include "memory.hpp"
+#include "read_ahead.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace label_edges {
+
+// Open addressing over slots of an id and its value, at most three quarters full, probed
+// linearly from a keyed hash: four slots share a cache line, so that probing on costs little. An id lies in one slot with its value, so that looking it up
+// misses the caches once, where a table of numbers and an array of ids by number miss twice.
+class OwnedIds {
+public:
+  explicit OwnedIds(RandomWords &random) : hash(random) { slots.assign(kLeastSlots, Slot{}); }
+
+  // The value of `id`, made `value` where the id is new.
+  std::uint64_t &valueOf(std::uint64_t id, std::uint64_t value) {
+    std::size_t at = slotOf(id);
+    if (slots[at].id == id)
+      return slots[at].value;
+    if (4 * (count + 1) > 3 * slots.size()) {
+      grow();
+      at = slotOf(id);
+    }
+    ++count;
+    slots[at] = {id, value};
+    return slots[at].value;
+  }
+  // The value of `id`, or null where it is not here.
+  const std::uint64_t *find(std::uint64_t id) const {
+    const Slot &slot = slots[slotOf(id)];
+    return slot.id == id ? &slot.value : nullptr;
+  }
+  // Reads ahead the slots where valueOf() and find() start for each of the `count` ids at
+  // `ids`, at most kMostReadAhead; changes nothing.
+  [[gnu::always_inline]] void readAhead(const std::uint64_t *ids, std::size_t idCount) const {
+    for (std::size_t k = 0; k < idCount; ++k)
+      label_edges::readAhead(&slots[startOf(ids[k])]);
+  }
+
+  // visit(id, value) for every id here, in the order of the slots, the same from call to call
+  // while none is added.
+  template <class Visit> void eachId(Visit visit) {
+    for (Slot &slot : slots)
+      if (slot.id != kFree)
+        visit(slot.id, slot.value);
+  }
+
+  std::size_t size() const { return count; }
+  std::uint64_t bytes() const { return sizeof(Slot) * std::uint64_t{slots.capacity()}; }
+  // The most the next growth takes at once besides: the slots twice over.
+  std::uint64_t growthBytes() const { return 2 * bytes(); }
+  void release() {
+    decltype(slots)().swap(slots);
+    count = 0;
+  }
+
+private:
+  // No id is past 2^63 - 1: a free slot holds this.
+  static constexpr std::uint64_t kFree = UINT64_MAX;
+  static constexpr std::size_t kLeastSlots = std::size_t{1} << 10;
+  struct Slot {
+    std::uint64_t id = kFree, value = 0;
+  };
+
+  TabulationHash hash;
+  VertexArray<Slot> slots; // a power of two of them
+  std::size_t count = 0;
+
+  std::size_t startOf(std::uint64_t id) const {
+    return static_cast<std::size_t>(hash(id) & (slots.size() - 1));
+  }
+  // The slot holding `id`, or the free one where it would go.
+  std::size_t slotOf(std::uint64_t id) const {
+    std::size_t at = startOf(id);
+    while (slots[at].id != id && slots[at].id != kFree)
+      at = (at + 1) & (slots.size() - 1);
+    return at;
+  }
+  // Twice as many slots, holding the same ids and values.
+  void grow() {
+    VertexArray<Slot> old(2 * slots.size());
+    old.swap(slots);
+    for (const Slot &slot : old)
+      if (slot.id != kFree)
+        slots[slotOf(slot.id)] = slot;
+  }
+};
+
+} // namespace label_edges
