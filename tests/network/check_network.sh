@@ -68,13 +68,16 @@ awk 'BEGIN { srand(8); for (i = 0; i < 50000; i++) print "n" int(rand() * 60000)
 awk 'BEGIN { srand(9); for (i = 0; i < 50000; i++) print "m" int(rand() * 9000), "k" int(rand() * 30000) }' |
   gzip >"$work/names2.txt.gz"
 
-# The summary, the labels and the components of both programs, byte for byte.
+# The summary, the labels and the components of both programs, byte for byte; the job also
+# takes the options of the array job_options.
+job_options=()
 same_as_one_process() {
   local name=$1
   shift
   "$label_edges" --labels "$work/one.labels" --components "$work/one.components" "$@" \
     >"$work/one.out" 2>&1
-  job --labels "$work/job.labels" --components "$work/job.components" "$@" >"$work/job.out" 2>&1
+  job "${job_options[@]}" --labels "$work/job.labels" --components "$work/job.components" "$@" \
+    >"$work/job.out" 2>&1
   sed -i 's/^label_edges_mpi: /label_edges: /' "$work/job.out"
   local what
   for what in out labels components; do
@@ -89,6 +92,11 @@ same_as_one_process names --names "$work/names1.txt" "$work/names2.txt.gz"
 # A bad line in the share of h3's rank: the one message, with its line in the whole file.
 awk 'NR == 130000 { print "7 x"; next } { print }' "$work/ids.txt" >"$work/bad.txt"
 same_as_one_process "a bad line" "$work/bad.txt"
+# The same with the ids spread over the hosts.
+job_options=(--spread)
+same_as_one_process "ids spread" "$work/ids.txt"
+same_as_one_process "a bad line, ids spread" "$work/bad.txt"
+job_options=()
 
 # A job long enough to be caught mid-run; its rank on h3 is stopped as soon as it starts, so
 # that the job cannot end before the fault.
@@ -109,14 +117,16 @@ rank_on_h3() {
   return 1
 }
 
-# A fault ($2, a command given the rank's process) must end the job within $3 seconds.
+# A fault ($2, a command given the rank's process) must end the job, given the options after
+# $3, within $3 seconds.
 fault_ends_the_job() {
   local name=$1 fault=$2 bound=$3
+  shift 3
   mkdir "$work/out" && echo "as it was" >"$work/out/labels.txt"
   local before started pid status
   before=$(ls -A "$work/out" && stat -c '%a %s %Y' "$work/out/labels.txt")
   started=$(date +%s)
-  job --labels "$work/out/labels.txt" "$work/long.txt" >"$work/fault.out" 2>&1 &
+  job "$@" --labels "$work/out/labels.txt" "$work/long.txt" >"$work/fault.out" 2>&1 &
   local running=$!
   if pid=$(rank_on_h3); then
     kill -STOP "$pid"
@@ -146,7 +156,8 @@ fault_ends_the_job() {
 kill_rank() { kill -9 "$1"; }
 cut_link() { "$here/hosts.sh" cut "$NETWORK_HOSTS_PREFIX" h3; }
 fault_ends_the_job "a rank killed" kill_rank 30
+fault_ends_the_job "a rank killed, ids spread" kill_rank 30 --spread
 fault_ends_the_job "a link cut" cut_link 120
 
 [ "$failures" -eq 0 ] || exit 1
-echo "four hosts${delay:+, ${delay[0]} ms a link}: the same bytes; a rank killed and a link cut end the job"
+echo "four hosts${delay:+, ${delay[0]} ms a link}: the same bytes, ids spread or not; a rank killed and a link cut end the job"
