@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times label_edges_mpi against one label_edges process on the same files, on one machine.
 
-  strong_scaling.py [--pairs N] [--ranks 1,2,4,8] [--bin DIR] FILE... [-- OPTION...]
+  strong_scaling.py [--pairs N] [--ranks 1,2,4,8] [--spread] [--bin DIR] FILE... [-- OPTION...]
 
 For each count of ranks P (by default 1, 2, 4, 8 and as many as the machine has cores), runs
 N alternating pairs of freshly started processes, one `label_edges` run its default way and
@@ -11,8 +11,9 @@ the least and greatest, then the peak resident memory of every rank in one furth
 largest, the mean and the largest over the mean. Every run's summary must be the one
 process's; a run that fails is shown with its message. Where one process cannot make the run,
 as with a budget too small for the vertices (`-- --memory 256M`), each count of ranks is
-tried once, to show whether spreading the edges makes it. The programs are those of DIR (by
-default build/release).
+tried once, to show whether spreading the edges makes it. With --spread, label_edges_mpi
+spreads the ids over the ranks from the start. The programs are those of DIR (by default
+build/release).
 
 As root, mpirun is given OMPI_ALLOW_RUN_AS_ROOT; ranks are not bound to cores.
 """
@@ -76,12 +77,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--pairs", type=int, default=5)
     parser.add_argument("--ranks", default=f"1,2,4,8,{os.cpu_count()}")
+    parser.add_argument("--spread", action="store_true")
     parser.add_argument("--bin", default="build/release")
     parser.add_argument("files", nargs="+")
     given = parser.parse_args(own)
     one = os.path.join(given.bin, "label_edges")
     across = os.path.join(given.bin, "label_edges_mpi")
     arguments = options + given.files
+    across_arguments = (["--spread"] if given.spread else []) + arguments
     env = mpi_environment()
 
     _, expected, failure = timed([one] + arguments)
@@ -94,11 +97,11 @@ def main():
     print("ranks  one process s  ranks s  ratio [least, greatest]  "
           "peak MiB: largest  mean  largest/mean")
     for ranks in sorted({int(p) for p in given.ranks.split(",")}):
-        timed(mpirun(ranks, [across] + arguments), env)  # warm-up
+        timed(mpirun(ranks, [across] + across_arguments), env)  # warm-up
         ones, manys, ratios, failed = [], [], [], []
         for _ in range(given.pairs):
             a, _, _ = timed([one] + arguments)
-            b, summary, failure = timed(mpirun(ranks, [across] + arguments), env)
+            b, summary, failure = timed(mpirun(ranks, [across] + across_arguments), env)
             if summary is None:
                 failed = failure
                 break
@@ -109,7 +112,7 @@ def main():
             ones.append(a)
             manys.append(b)
             ratios.append(b / a)
-        peaks = rank_peaks(ranks, across, arguments, env)
+        peaks = rank_peaks(ranks, across, across_arguments, env)
         mean = statistics.mean(peaks)
         memory = f"{max(peaks):.0f}  {mean:.0f}  {max(peaks) / mean:.2f}"
         if failed:

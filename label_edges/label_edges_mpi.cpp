@@ -552,7 +552,6 @@ private:
   Edges &forestEdges;
   std::vector<std::int32_t> numbers;
   std::int64_t edgesLabelled = 0;
-  bool changed = false;
 
   Outcome label(bool done) {
     if (edgesRead.full())

@@ -5,17 +5,24 @@
 #include "memory.hpp"
 #include "read_ahead.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace label_edges {
 
 // Open addressing over slots of an id and its value, at most three quarters full, probed
-// linearly from a keyed hash: four slots share a cache line, so that probing on costs little. An id lies in one slot with its value, so that looking it up
-// misses the caches once, where a table of numbers and an array of ids by number miss twice.
+// linearly from a keyed hash: four slots share a cache line, so that probing on costs little. An id
+// lies in one slot with its value, so that looking it up misses the caches once, where a table of
+// numbers and an array of ids by number miss twice.
 class OwnedIds {
 public:
-  explicit OwnedIds(RandomWords &random) : hash(random) { slots.assign(kLeastSlots, Slot{}); }
+  struct IdAndValue {
+    std::uint64_t id, value;
+  };
+
+  explicit OwnedIds(RandomWords &random) : hash(random) { slots.assign(kLeastSlots, kFreeSlot); }
 
   // The value of `id`, made `value` where the id is new.
   std::uint64_t &valueOf(std::uint64_t id, std::uint64_t value) {
@@ -30,9 +37,11 @@ public:
     slots[at] = {id, value};
     return slots[at].value;
   }
+  // Whether adding `more` ids may grow the table, taking growthBytes() besides.
+  bool growsWithin(std::size_t more) const { return 4 * (count + more) > 3 * slots.size(); }
   // The value of `id`, or null where it is not here.
   const std::uint64_t *find(std::uint64_t id) const {
-    const Slot &slot = slots[slotOf(id)];
+    const IdAndValue &slot = slots[slotOf(id)];
     return slot.id == id ? &slot.value : nullptr;
   }
   // Reads ahead the slots where valueOf() and find() start for each of the `count` ids at
@@ -45,13 +54,26 @@ public:
   // visit(id, value) for every id here, in the order of the slots, the same from call to call
   // while none is added.
   template <class Visit> void eachId(Visit visit) {
-    for (Slot &slot : slots)
+    for (IdAndValue &slot : slots)
       if (slot.id != kFree)
         visit(slot.id, slot.value);
   }
+  // Every id and its value, in increasing id order, in the table's own block, which it hands
+  // over: the table is left empty.
+  VertexArray<IdAndValue> takeInIdOrder() {
+    const auto taken = std::remove_if(slots.begin(), slots.end(),
+                                      [](const IdAndValue &slot) { return slot.id == kFree; });
+    slots.erase(taken, slots.end());
+    std::sort(slots.begin(), slots.end(),
+              [](const IdAndValue &a, const IdAndValue &b) { return a.id < b.id; });
+    VertexArray<IdAndValue> inOrder;
+    inOrder.swap(slots);
+    count = 0;
+    return inOrder;
+  }
 
   std::size_t size() const { return count; }
-  std::uint64_t bytes() const { return sizeof(Slot) * std::uint64_t{slots.capacity()}; }
+  std::uint64_t bytes() const { return sizeof(IdAndValue) * std::uint64_t{slots.capacity()}; }
   // The most the next growth takes at once besides: the slots twice over.
   std::uint64_t growthBytes() const { return 2 * bytes(); }
   void release() {
@@ -62,13 +84,11 @@ public:
 private:
   // No id is past 2^63 - 1: a free slot holds this.
   static constexpr std::uint64_t kFree = UINT64_MAX;
+  static constexpr IdAndValue kFreeSlot{kFree, 0};
   static constexpr std::size_t kLeastSlots = std::size_t{1} << 10;
-  struct Slot {
-    std::uint64_t id = kFree, value = 0;
-  };
 
   TabulationHash hash;
-  VertexArray<Slot> slots; // a power of two of them
+  VertexArray<IdAndValue> slots; // a power of two of them, but once taken
   std::size_t count = 0;
 
   std::size_t startOf(std::uint64_t id) const {
@@ -83,9 +103,9 @@ private:
   }
   // Twice as many slots, holding the same ids and values.
   void grow() {
-    VertexArray<Slot> old(2 * slots.size());
+    VertexArray<IdAndValue> old(2 * slots.size(), kFreeSlot);
     old.swap(slots);
-    for (const Slot &slot : old)
+    for (const IdAndValue &slot : old)
       if (slot.id != kFree)
         slots[slotOf(slot.id)] = slot;
   }

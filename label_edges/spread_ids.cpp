@@ -113,6 +113,16 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
   placesSent += count;
   everyRankDone = tellCounts(counts, done, inCounts);
   exchange(out, counts, in, inCounts);
+  // What the ids owned here take, with room for the table's growth where these may bring it,
+  // and for what this rank sends and takes; past the budget, they are kept no more.
+  const std::uint64_t held = bytes() + (table.growsWithin(in.size()) ? growthBytes() : 0) +
+                             2 * sizeof(PlaceSent) * (out.capacity() + in.capacity());
+  if (!overBudget && budget && held > budget->bytes)
+    overBudget = Failure{"rank " + std::to_string(job.rank),
+                         "--memory " + shown(budget->given) + " is too small for the " +
+                             std::to_string(table.size()) +
+                             " vertices this rank owns so far; give at least " + mebibytes(held),
+                         true};
   if (overBudget)
     return everyRankDone;
   std::uint64_t ahead[kMostReadAhead];
@@ -126,16 +136,6 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
       least = std::min(least, in[i].place);
     }
   }
-  // What the ids owned here take, with room for their next growth and for what this rank
-  // sends and takes.
-  const std::uint64_t held =
-      bytes() + growthBytes() + 2 * sizeof(PlaceSent) * (out.capacity() + in.capacity());
-  if (budget && held > budget->bytes)
-    overBudget = Failure{"rank " + std::to_string(job.rank),
-                         "--memory " + shown(budget->given) + " is too small for the " +
-                             std::to_string(table.size()) +
-                             " vertices this rank owns so far; give at least " + mebibytes(held),
-                         true};
   return everyRankDone;
 }
 
@@ -246,13 +246,7 @@ bool SpreadIds::numbersOf(const std::vector<std::uint64_t> &ids, std::size_t cou
 }
 
 void SpreadIds::keepKeysInOrder() {
-  keys.reserve(table.size());
-  table.eachId([this](std::uint64_t id, std::uint64_t number) {
-    keys.push_back({id, static_cast<std::int32_t>(number)});
-  });
-  table.release();
-  std::sort(keys.begin(), keys.end(),
-            [](const IdAndNumber &a, const IdAndNumber &b) { return a.id < b.id; });
+  keys = table.takeInIdOrder();
 }
 
 void SpreadIds::serveKeys() const {
@@ -268,18 +262,20 @@ void SpreadIds::serveKeys() const {
       at = 0;
       continue;
     }
-    job.sendBytes({reinterpret_cast<const char *>(&keys[at]), size * sizeof(IdAndNumber)}, 0);
+    job.sendBytes({reinterpret_cast<const char *>(&keys[at]), size * sizeof(OwnedIds::IdAndValue)},
+                  0);
     at += size;
   }
 }
 
-void SpreadIds::askKeys(int from, std::vector<IdAndNumber> &into) const {
+void SpreadIds::askKeys(int from, std::vector<OwnedIds::IdAndValue> &into) const {
   int ask = 1;
   MPI_Send(&ask, 1, MPI_INT, from, kAskTag, MPI_COMM_WORLD);
   const std::string bytes = job.receiveBytes(from);
-  into.resize(bytes.size() / sizeof(IdAndNumber));
+  into.resize(bytes.size() / sizeof(OwnedIds::IdAndValue));
   if (!into.empty())
-    std::memcpy(static_cast<void *>(into.data()), bytes.data(), into.size() * sizeof(IdAndNumber));
+    std::memcpy(static_cast<void *>(into.data()), bytes.data(),
+                into.size() * sizeof(OwnedIds::IdAndValue));
 }
 
 void SpreadIds::endServing() const {
@@ -296,7 +292,7 @@ std::int64_t SpreadIds::batchEdges() const {
 }
 
 std::uint64_t SpreadIds::bytes() const {
-  return table.bytes() + sizeof(IdAndNumber) * std::uint64_t{keys.capacity()};
+  return table.bytes() + sizeof(OwnedIds::IdAndValue) * std::uint64_t{keys.capacity()};
 }
 
 std::uint64_t SpreadIds::growthBytes() const {

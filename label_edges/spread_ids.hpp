@@ -37,12 +37,6 @@ public:
   std::vector<std::uint64_t> ids;
 };
 
-// An id and its vertex number, as its owner keeps it for the labels.
-struct IdAndNumber {
-  std::uint64_t id;
-  std::int32_t number;
-};
-
 // The ids this rank owns, and the steps every rank takes with the others to number them all
 // in the order they first appear over the whole input. Every step marked collective must be
 // taken by every rank at once.
@@ -109,7 +103,8 @@ private:
   // The ids owned here, each with its first place, rank << placeBits | where among what that
   // rank read, until numberAll(); then with its number over every rank.
   OwnedIds table;
-  std::vector<IdAndNumber> keys; // after keepKeysInOrder(), by id
+  // After keepKeysInOrder(): the ids owned here and their numbers, by id.
+  VertexArray<OwnedIds::IdAndValue> keys;
   unsigned placeBits;
   std::uint64_t placesSent = 0; // ids this rank has read and sent on
   bool everyRankDone = false;
@@ -152,12 +147,12 @@ private:
                 const std::vector<int> &inCounts) const;
 
   // The keys of rank `from` from place `at` on, a message of them at most (serveKeys()).
-  void askKeys(int from, std::vector<IdAndNumber> &into) const;
+  void askKeys(int from, std::vector<OwnedIds::IdAndValue> &into) const;
 };
 
 template <class Visit, class Ahead> void SpreadIds::inKeyOrder(Visit visit, Ahead) const {
   struct Stream {
-    std::vector<IdAndNumber> taken;
+    std::vector<OwnedIds::IdAndValue> taken;
     std::size_t at = 0, mine = 0; // rank 0's own: the next of `keys`
   };
   std::vector<Stream> streams(static_cast<std::size_t>(job.ranks));
@@ -182,8 +177,8 @@ template <class Visit, class Ahead> void SpreadIds::inKeyOrder(Visit visit, Ahea
     const int rank = heads.top().second;
     heads.pop();
     Stream &stream = streams[static_cast<std::size_t>(rank)];
-    const IdAndNumber &key = stream.taken[stream.at++];
-    visit(key.id, key.number);
+    const OwnedIds::IdAndValue &key = stream.taken[stream.at++];
+    visit(key.id, static_cast<std::int32_t>(key.value));
     if (stream.at == stream.taken.size())
       refill(rank);
     if (stream.at < stream.taken.size())
