@@ -82,9 +82,9 @@ Ended endOf(const Job &job, const Outcome &failure, bool spreadable) {
   return job.anyFailed(failure) ? Ended::failed : Ended::well;
 }
 
-// Whether the run labels what labelSpread() can label: ids, with no file of vertices.
+// Whether the run labels what labelSpread() can label: ids.
 bool spreadable(const Options &options) {
-  return !options.syntax.names && !options.vertices;
+  return !options.syntax.names;
 }
 
 // What a rank knows once it has read and labelled its shares: its numbers and its forest, or

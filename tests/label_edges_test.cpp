@@ -1374,28 +1374,43 @@ TEST(LabelEdgesMpi, EveryRankStaysWithinItsBudget) {
   }
 }
 
+// With the ids spread over the ranks too, the file of vertices read by the last rank after its
+// shares: its new vertices come after those of every edge.
 TEST(LabelEdgesMpi, AddsVerticesAndListsComponentsAsOneProcessDoes) {
   Scratch scratch;
-  std::string edges;
-  for (int i = 0; i < 3000; ++i)
-    edges += std::to_string(i * 7 % 2000) + " " + std::to_string(i * 13 % 1999) + "\n";
+  // Each file brings vertices of its own, which the files of vertices must come after.
   std::vector<std::string> files;
-  for (const char *part : {"part-0", "part-1", "part-2"})
-    files.push_back(scratch.write(part, edges.substr(0, edges.size() / 3 * 3)));
+  for (int part = 0; part < 3; ++part) {
+    std::string edges;
+    for (int i = 0; i < 1000; ++i)
+      edges += std::to_string(i * 7 % 2000 + 1000 * part) + " " +
+               std::to_string(i * 13 % 1999 + 1000 * part) + "\n";
+    files.push_back(scratch.write("part-" + std::to_string(part), edges));
+  }
   const std::string vertices = scratch.write("vertices.txt", "5000\n3\n4000\n");
-  const auto run = [&](const std::vector<std::string> &program, const std::string &suffix) {
-    std::vector<std::string> args = {"--labels",     scratch.path("labels" + suffix),
-                                     "--components", scratch.path("components" + suffix),
-                                     "--vertices",   vertices};
+  const auto run = [&](const std::vector<std::string> &program, const std::string &suffix,
+                       std::vector<std::string> args) {
+    args.insert(args.end(), {"--labels", scratch.path("labels" + suffix), "--components",
+                             scratch.path("components" + suffix), "--vertices", vertices});
     args.insert(args.end(), files.begin(), files.end());
     return runLabelEdges(args, {}, program);
   };
-  const Ran one = run({LABEL_EDGES}, ".one"), three = run(onRanks(3), ".three");
-  EXPECT_EQ(three.status, 0) << three.err;
-  EXPECT_EQ(three.out, one.out);
-  EXPECT_TRUE(readFile(scratch.path("labels.three")) == readFile(scratch.path("labels.one")))
-      << "the labels differ";
-  EXPECT_EQ(readFile(scratch.path("components.three")), readFile(scratch.path("components.one")));
+  const Ran one = run({LABEL_EDGES}, ".one", {});
+  for (const std::vector<std::string> &options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--spread"}}) {
+    const std::string way = options.empty() ? "merged" : "spread";
+    const Ran three = run(onRanks(3), ".three", options);
+    EXPECT_EQ(three.status, 0) << way << ": " << three.err;
+    EXPECT_EQ(three.out, one.out) << way;
+    EXPECT_EQ(firstDifference(readFile(scratch.path("labels.three")),
+                              readFile(scratch.path("labels.one"))),
+              "")
+        << way << ", in the labels";
+    EXPECT_EQ(firstDifference(readFile(scratch.path("components.three")),
+                              readFile(scratch.path("components.one"))),
+              "")
+        << way << ", in the components";
+  }
 }
 #endif
 
