@@ -150,7 +150,7 @@ private:
   void askKeys(int from, std::vector<OwnedIds::IdAndValue> &into) const;
 };
 
-template <class Visit, class Ahead> void SpreadIds::inKeyOrder(Visit visit, Ahead) const {
+template <class Visit, class Ahead> void SpreadIds::inKeyOrder(Visit visit, Ahead ahead) const {
   struct Stream {
     std::vector<OwnedIds::IdAndValue> taken;
     std::size_t at = 0, mine = 0; // rank 0's own: the next of `keys`
@@ -177,6 +177,9 @@ template <class Visit, class Ahead> void SpreadIds::inKeyOrder(Visit visit, Ahea
     const int rank = heads.top().second;
     heads.pop();
     Stream &stream = streams[static_cast<std::size_t>(rank)];
+    // What visit looks up goes ahead by stream: the streams visit by turns.
+    if (stream.at + kVerticesAhead < stream.taken.size())
+      ahead(static_cast<std::int32_t>(stream.taken[stream.at + kVerticesAhead].value));
     const OwnedIds::IdAndValue &key = stream.taken[stream.at++];
     visit(key.id, static_cast<std::int32_t>(key.value));
     if (stream.at == stream.taken.size())
