@@ -107,6 +107,11 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
   byOwner(ids, count, sorted, from, counts);
   std::vector<PlaceSent> &out = scratch.placesOut, &in = scratch.placesIn;
   out.resize(count);
+  // A rank's places lie below its number's bits: with the largest jobs, some billions of ids.
+  if (placesSent + count >= std::uint64_t{1} << placeBits && !overBudget)
+    overBudget = Failure{"rank " + std::to_string(job.rank),
+                         "more ids than " + std::to_string(std::uint64_t{1} << placeBits) +
+                             " on one rank; give more ranks"};
   const std::uint64_t rankPlace = std::uint64_t(job.rank) << placeBits;
   for (std::size_t i = 0; i < count; ++i)
     out[i] = {sorted[i], rankPlace | (placesSent + from[i])};
@@ -188,25 +193,17 @@ Outcome SpreadIds::numberAll() {
   MPI_Exscan(&mine, &before, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
   if (job.rank == 0)
     before = 0;
-  // The first places numbered here, as bits from the least; a place's number counts those
-  // before it.
-  const std::uint64_t least = in.empty() ? 0 : *std::min_element(in.begin(), in.end());
-  const std::uint64_t most = in.empty() ? 0 : *std::max_element(in.begin(), in.end());
-  std::vector<std::uint64_t> marked(static_cast<std::size_t>((most - least) / 64 + 1), 0);
-  for (const std::uint64_t place : in)
-    marked[(place - least) / 64] |= std::uint64_t{1} << ((place - least) % 64);
-  std::vector<std::uint32_t> marksBefore(marked.size()); // here, fewer than 2^31
-  for (std::size_t word = 0, sum = 0; word < marked.size(); ++word) {
-    marksBefore[word] = static_cast<std::uint32_t>(sum);
-    sum += static_cast<std::size_t>(__builtin_popcountll(marked[word]));
-  }
-  std::vector<std::int32_t> numbers(in.size()), back;
-  for (std::size_t k = 0; k < in.size(); ++k) {
-    const std::uint64_t at = in[k] - least;
-    const std::uint64_t below = marked[at / 64] & ((std::uint64_t{1} << (at % 64)) - 1);
-    numbers[k] = static_cast<std::int32_t>(before + marksBefore[at / 64] +
-                                           static_cast<std::uint64_t>(__builtin_popcountll(below)));
-  }
+  // The first places numbered here, in order, after those of the ranks before: sorted, which
+  // takes room by their count, where their range may be most of the input's.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> inOrder(in.size()); // place, where in `in`
+  for (std::size_t k = 0; k < in.size(); ++k)
+    inOrder[k] = {in[k], static_cast<std::uint32_t>(k)};
+  decltype(in)().swap(in);
+  std::sort(inOrder.begin(), inOrder.end());
+  std::vector<std::int32_t> numbers(inOrder.size()), back;
+  for (std::size_t k = 0; k < inOrder.size(); ++k)
+    numbers[inOrder[k].second] = static_cast<std::int32_t>(before + k);
+  decltype(inOrder)().swap(inOrder);
   exchange(numbers, inCounts, back, counts);
   // The numbers come back as the places went, in the order of the slots by numberer.
   next = startsOf(counts);
