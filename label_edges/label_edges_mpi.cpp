@@ -1,9 +1,11 @@
 // label_edges_mpi: label_edges across the ranks of an MPI job, for edge lists larger than one
 // machine holds. Each rank reads its share of the files (whole files where there are at
 // least as many as ranks, byte ranges split at line starts otherwise) and labels it in pieces;
-// the ranks then merge what they found in about log2(P) rounds, a rank labelling the trees it
-// is sent in the pieces of its own labelling. Rank 0 writes the summary and the labels, byte
-// for byte those of label_edges on the same files. Its manual page is label_edges.1's.
+// the ranks then merge what they found in about log2(P) rounds, a rank joining the trees it
+// is sent to its own forest. Where a budget cannot hold those merges, or with --spread, the
+// ids are spread over the ranks instead, each keeping its own (labelSpread()). Rank 0 writes
+// the summary and the labels, byte for byte those of label_edges on the same files. Its
+// manual page is label_edges.1's.
 #include "command_line.hpp"
 #include "failure.hpp"
 #include "forest_merge.hpp"
@@ -481,14 +483,44 @@ template <class Numbers> struct RankStart {
   }
 };
 
-// The pieces of the first reading of ids spread over the ranks: each batch of ids read goes
-// to the ranks that own them, which keep the first place of each (SpreadIds).
-class FirstPlacesSender {
+// What both readings of ids spread over the ranks take as their pieces: the ids of the edges
+// read, a batch of SpreadIds::batchEdges() at a time.
+class IdBatches {
 public:
-  FirstPlacesSender(const std::optional<Budget> &, IdsAsRead &read, Edges &edges, SpreadIds &owners)
-      : ids(read.ids), edgesRead(edges), spread(owners) {
+  IdBatches(IdsAsRead &read, Edges &edges, const SpreadIds &spread)
+      : ids(read.ids), edgesRead(edges) {
     edgesRead.limit = spread.batchEdges();
   }
+  void knowInputRead(std::uint64_t, std::uint64_t) {}
+  std::int64_t edgeCount() const { return edgesTaken; }
+
+protected:
+  // The ids of the batch read, two an edge: those of a line the edges had no room for, which
+  // is read again, are dropped.
+  const std::vector<std::uint64_t> &batch() {
+    if (edgesRead.full())
+      ids.resize(2 * static_cast<std::size_t>(edgesRead.count()));
+    return ids;
+  }
+  // Once the batch is taken: counts its edges and makes room for the next.
+  void next() {
+    edgesTaken += edgesRead.count();
+    ids.clear();
+    edgesRead.pairs.clear();
+  }
+
+private:
+  std::vector<std::uint64_t> &ids;
+  Edges &edgesRead;
+  std::int64_t edgesTaken = 0;
+};
+
+// The pieces of the first reading of ids spread over the ranks: each batch of ids read goes
+// to the ranks that own them, which keep the first place of each (SpreadIds).
+class FirstPlacesSender : public IdBatches {
+public:
+  FirstPlacesSender(const std::optional<Budget> &, IdsAsRead &read, Edges &edges, SpreadIds &owners)
+      : IdBatches(read, edges, owners), spread(owners) {}
   // The edges read are full: sends their ids on; fails once the ids owned here pass the
   // budget.
   Outcome makeRoom() {
@@ -499,67 +531,48 @@ public:
   // rank's sending until each is done.
   Outcome endReading() {
     send(true);
-    while (!spread.sendFirstPlaces(ids, 0, true)) {
+    while (!spread.sendFirstPlaces({}, 0, true)) {
     }
     return std::nullopt;
   }
-  void knowInputRead(std::uint64_t, std::uint64_t) {}
-  std::int64_t edgeCount() const { return edgesSent; }
 
 private:
-  std::vector<std::uint64_t> &ids;
-  Edges &edgesRead;
   SpreadIds &spread;
-  std::int64_t edgesSent = 0;
 
   void send(bool done) {
-    // The ids past the edges taken are those of a line they had no room for, read again.
-    if (edgesRead.full())
-      ids.resize(2 * static_cast<std::size_t>(edgesRead.count()));
-    spread.sendFirstPlaces(ids, ids.size(), done);
-    edgesSent += edgesRead.count();
-    ids.clear();
-    edgesRead.pairs.clear();
+    const std::vector<std::uint64_t> &read = batch();
+    spread.sendFirstPlaces(read, read.size(), done);
+    next();
   }
 };
 
 // The pieces of the second reading of ids spread over the ranks: each batch of ids read is
 // numbered by the ranks that own them, and its edges labelled here in `forest`'s pieces.
-class EdgeNumbering {
+class EdgeNumbering : public IdBatches {
 public:
   EdgeNumbering(const std::optional<Budget> &, IdsAsRead &read, Edges &edges, SpreadIds &owners,
                 PieceLabelling<SpreadIds> &pieces, Edges &piecesEdges)
-      : ids(read.ids), edgesRead(edges), spread(owners), forest(pieces), forestEdges(piecesEdges) {
-    edgesRead.limit = spread.batchEdges();
-  }
+      : IdBatches(read, edges, owners), spread(owners), forest(pieces), forestEdges(piecesEdges) {}
   Outcome makeRoom() { return label(false); }
   // Once this rank has read its shares: labels the rest, and takes its part in every other
   // rank's numbering until each is done.
   Outcome endReading() {
     Outcome failure = label(true);
-    while (!spread.numbersOf(ids, 0, numbers, true)) {
+    while (!spread.numbersOf({}, 0, numbers, true)) {
     }
     return failure;
   }
-  void knowInputRead(std::uint64_t, std::uint64_t) {}
-  std::int64_t edgeCount() const { return edgesLabelled; }
 
 private:
-  std::vector<std::uint64_t> &ids;
-  Edges &edgesRead;
   SpreadIds &spread;
   PieceLabelling<SpreadIds> &forest;
   Edges &forestEdges;
   std::vector<std::int32_t> numbers;
-  std::int64_t edgesLabelled = 0;
 
   Outcome label(bool done) {
-    if (edgesRead.full())
-      ids.resize(2 * static_cast<std::size_t>(edgesRead.count()));
-    spread.numbersOf(ids, ids.size(), numbers, done);
-    edgesLabelled += edgesRead.count();
-    ids.clear();
-    edgesRead.pairs.clear();
+    const std::vector<std::uint64_t> &read = batch();
+    spread.numbersOf(read, read.size(), numbers, done);
+    next();
     for (std::size_t at = 0; at < numbers.size();) {
       const auto room = 2 * static_cast<std::size_t>(forestEdges.limit - forestEdges.count());
       const std::size_t last = std::min(numbers.size(), at + room);
