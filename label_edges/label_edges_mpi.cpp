@@ -670,6 +670,12 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
     handBackFreeMemory();
   Edges forestEdges;
   PieceLabelling<SpreadIds> forest(options.memory, spread, forestEdges);
+  // The forest links every vertex on every rank: it must fit beside the ids owned here.
+  Outcome noRoom = forest.roomFor(0);
+  if (noRoom)
+    noRoom->where = "rank " + std::to_string(job.rank);
+  if (job.anyFailed(noRoom))
+    return 1;
   forest.holdEveryVertex();
   {
     ShareLabelling<IdsAsRead, EdgeNumbering> second;

@@ -118,7 +118,6 @@ public:
   const EdgeReader<Numbers> &edgeReader() const { return reader; }
   // After finish(): the labelling.
   const Pieces &components() const { return pieces; }
-  Pieces &pieceTaker() { return pieces; }
 
 private:
   // `failure`, if any, named `where`.
