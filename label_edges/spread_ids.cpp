@@ -253,7 +253,7 @@ void SpreadIds::serveKeys() const {
     MPI_Recv(&ask, 1, MPI_INT, 0, kAskTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
     if (ask == 0)
       return;
-    const std::size_t size = std::min(kKeysAsked, keys.size() - at);
+    const std::size_t size = std::min(keysAsked(), keys.size() - at);
     if (size == 0) {
       job.sendBytes("", 0); // these keys are through; a next pass starts again
       at = 0;

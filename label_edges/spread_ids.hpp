@@ -11,6 +11,7 @@
 #include "owned_ids.hpp"
 #include "vertex_numbers.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -93,8 +94,12 @@ public:
   }
 
 private:
-  // The keys a message to rank 0 holds: a MiB of them.
-  static constexpr std::size_t kKeysAsked = std::size_t{1} << 16;
+  // The keys a message to rank 0 holds: a MiB of them, or fewer with many ranks, for rank 0
+  // to hold one message of each within 16 MiB, but never fewer than 2^10.
+  std::size_t keysAsked() const {
+    return std::clamp<std::size_t>((std::size_t{1} << 20) / static_cast<std::size_t>(job.ranks),
+                                   std::size_t{1} << 10, std::size_t{1} << 16);
+  }
 
   const Job &job;
   RandomWords shared; // the same words on every rank
@@ -161,7 +166,7 @@ template <class Visit, class Ahead> void SpreadIds::inKeyOrder(Visit visit, Ahea
     stream.at = 0;
     if (rank != 0)
       return askKeys(rank, stream.taken);
-    const std::size_t size = std::min(kKeysAsked, keys.size() - stream.mine);
+    const std::size_t size = std::min(keysAsked(), keys.size() - stream.mine);
     stream.taken.assign(keys.begin() + static_cast<std::ptrdiff_t>(stream.mine),
                         keys.begin() + static_cast<std::ptrdiff_t>(stream.mine + size));
     stream.mine += size;
