@@ -13,6 +13,9 @@ namespace label_edges {
 struct Job {
   int rank = 0, ranks = 1;
 
+  // This rank as messages name it: "rank 3".
+  std::string name() const { return "rank " + std::to_string(rank); }
+
   // Whether any rank failed: the first failing rank's failure goes to rank 0, which reports
   // it. Every rank must call it at the same step.
   bool anyFailed(const Outcome &failure) const;

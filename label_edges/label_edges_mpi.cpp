@@ -35,7 +35,7 @@ namespace {
 using namespace label_edges;
 
 Failure onRank(const Job &job, std::string what) {
-  return {"rank " + std::to_string(job.rank), std::move(what)};
+  return {job.name(), std::move(what)};
 }
 
 // Every share of the job as (file, begin, lines read), three numbers each, gathered from every
@@ -238,7 +238,7 @@ Outcome takeMessages(const Job &job, int sender, std::size_t messages, Outcome f
     }
   }
   if (failure) {
-    failure->where = "rank " + std::to_string(job.rank);
+    failure->where = job.name();
     return failure;
   }
   return std::nullopt;
@@ -673,7 +673,7 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
   // The forest links every vertex on every rank: it must fit beside the ids owned here.
   Outcome noRoom = forest.roomFor(0);
   if (noRoom)
-    noRoom->where = "rank " + std::to_string(job.rank);
+    noRoom->where = job.name();
   if (job.anyFailed(noRoom))
     return 1;
   forest.holdEveryVertex();

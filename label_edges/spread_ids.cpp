@@ -109,9 +109,9 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
   out.resize(count);
   // A rank's places lie below its number's bits: with the largest jobs, some billions of ids.
   if (placesSent + count >= std::uint64_t{1} << placeBits && !overBudget)
-    overBudget = Failure{"rank " + std::to_string(job.rank),
-                         "more ids than " + std::to_string(std::uint64_t{1} << placeBits) +
-                             " on one rank; give more ranks"};
+    overBudget =
+        Failure{job.name(), "more ids than " + std::to_string(std::uint64_t{1} << placeBits) +
+                                " on one rank; give more ranks"};
   const std::uint64_t rankPlace = std::uint64_t(job.rank) << placeBits;
   for (std::size_t i = 0; i < count; ++i)
     out[i] = {sorted[i], rankPlace | (placesSent + from[i])};
@@ -123,7 +123,7 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
   const std::uint64_t held = bytes() + (table.growsWithin(in.size()) ? growthBytes() : 0) +
                              2 * sizeof(PlaceSent) * (out.capacity() + in.capacity());
   if (!overBudget && budget && held > budget->bytes)
-    overBudget = Failure{"rank " + std::to_string(job.rank),
+    overBudget = Failure{job.name(),
                          "--memory " + shown(budget->given) + " is too small for the " +
                              std::to_string(table.size()) +
                              " vertices this rank owns so far; give at least " + mebibytes(held),
