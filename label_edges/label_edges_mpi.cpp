@@ -527,12 +527,9 @@ public:
     send(false);
     return spread.failure();
   }
-  // Once this rank has read its shares: sends the rest, and takes its part in every other
-  // rank's sending until each is done.
+  // Once this rank has read its shares: sends the rest.
   Outcome endReading() {
     send(true);
-    while (!spread.sendFirstPlaces({}, 0, true)) {
-    }
     return std::nullopt;
   }
 
@@ -554,14 +551,8 @@ public:
                 PieceLabelling<SpreadIds> &pieces, Edges &piecesEdges)
       : IdBatches(read, edges, owners), spread(owners), forest(pieces), forestEdges(piecesEdges) {}
   Outcome makeRoom() { return label(false); }
-  // Once this rank has read its shares: labels the rest, and takes its part in every other
-  // rank's numbering until each is done.
-  Outcome endReading() {
-    Outcome failure = label(true);
-    while (!spread.numbersOf({}, 0, numbers, true)) {
-    }
-    return failure;
-  }
+  // Once this rank has read its shares: labels the rest.
+  Outcome endReading() { return label(true); }
 
 private:
   SpreadIds &spread;
@@ -654,9 +645,7 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
     if (job.rank == job.ranks - 1)
       first.verticesAfter = options.vertices;
     first.run(job, options, never, spread);
-    std::vector<std::uint64_t> none;
-    while (!spread.sendFirstPlaces(none, 0, true)) {
-    }
+    spread.endFirstPlaces();
     if (!first.failure)
       first.failure = spread.failure();
     if (endOfReading(job, first, allShares, false) != Ended::well)
@@ -680,9 +669,7 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
   {
     ShareLabelling<IdsAsRead, EdgeNumbering> second;
     second.run(job, options, never, spread, forest, forestEdges);
-    std::vector<std::int32_t> numbers;
-    while (!spread.numbersOf({}, 0, numbers, true)) {
-    }
+    spread.endNumbers();
     if (!second.failure)
       second.failure = forest.finishForest();
     if (endOfReading(job, second, allShares, false) != Ended::well)

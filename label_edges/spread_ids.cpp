@@ -144,6 +144,18 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
   return everyRankDone;
 }
 
+void SpreadIds::endFirstPlaces() {
+  const std::vector<std::uint64_t> none;
+  while (!sendFirstPlaces(none, 0, true)) {
+  }
+}
+
+void SpreadIds::endNumbers() {
+  std::vector<std::int32_t> none;
+  while (!numbersOf({}, 0, none, true)) {
+  }
+}
+
 Outcome SpreadIds::numberAll() {
   scratch = {};
   // A first place over the whole input: after every place the ranks before its own read.

@@ -54,6 +54,9 @@ public:
   // once every rank is done; from then on it sends nothing. Once the ids owned here pass the
   // budget, keeps no more, and failure() says so.
   bool sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size_t count, bool done);
+  // Collective, once this rank has sent its last first places or stopped reading: takes its
+  // part in every other rank's steps until each is done.
+  void endFirstPlaces();
   // How many edges a rank reads between two steps of sending ids: 2^17, 16 MiB sent and
   // taken at some 128 bytes an edge, or within a budget, what an eighth of it holds, but for
   // small budgets never less than 2^12.
@@ -69,6 +72,8 @@ public:
   // with no number, from a file changed since, gets -1.
   bool numbersOf(const std::vector<std::uint64_t> &ids, std::size_t count,
                  std::vector<std::int32_t> &numbers, bool done);
+  // Collective, as endFirstPlaces(), for the numbers.
+  void endNumbers();
 
   // Once every vertex is numbered: keeps the ids owned here in increasing order with their
   // numbers, and frees the rest.

@@ -54,12 +54,9 @@ std::map<std::uint64_t, std::int32_t> numbersOfAll(const Job &job, std::size_t b
 // until every rank is done, as the reading does.
 void sendEveryFirstPlace(SpreadIds &spread, const Job &job) {
   const auto batches = idsOf(job.rank, 2 + std::size_t(job.rank));
-  bool everyRank = false;
   for (std::size_t b = 0; b < batches.size(); ++b)
-    everyRank = spread.sendFirstPlaces(batches[b], batches[b].size(), b + 1 == batches.size());
-  const std::vector<std::uint64_t> none;
-  while (!everyRank)
-    everyRank = spread.sendFirstPlaces(none, 0, true);
+    spread.sendFirstPlaces(batches[b], batches[b].size(), b + 1 == batches.size());
+  spread.endFirstPlaces();
 }
 
 TEST(SpreadIds, NumbersEveryIdInTheOrderTheWholeJobFirstReadsIt) {
@@ -73,9 +70,8 @@ TEST(SpreadIds, NumbersEveryIdInTheOrderTheWholeJobFirstReadsIt) {
   auto batches = idsOf(job.rank, 2 + std::size_t(job.rank));
   batches.front().push_back(kLargestId - 5000);
   std::vector<std::int32_t> numbers;
-  bool everyRank = false;
   for (std::size_t b = 0; b < batches.size(); ++b) {
-    everyRank = spread.numbersOf(batches[b], batches[b].size(), numbers, b + 1 == batches.size());
+    spread.numbersOf(batches[b], batches[b].size(), numbers, b + 1 == batches.size());
     ASSERT_EQ(numbers.size(), batches[b].size());
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       const auto known = expected.find(batches[b][i]);
@@ -83,8 +79,7 @@ TEST(SpreadIds, NumbersEveryIdInTheOrderTheWholeJobFirstReadsIt) {
           << "id " << batches[b][i] << " on rank " << job.rank;
     }
   }
-  while (!everyRank)
-    everyRank = spread.numbersOf({}, 0, numbers, true);
+  spread.endNumbers();
 }
 
 // Rank 0 visits every id of the job once, in increasing order, with its number, as often as
