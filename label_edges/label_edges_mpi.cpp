@@ -284,7 +284,7 @@ Outcome receiveTrees(const Job &job, int sender, ForestMerge<Numbers> &merge) {
 }
 
 // Merges in rounds: in each, every rank at an odd multiple of the step sends its forest to the
-// rank a step below, which joins it to its own (ForestMerge); false when a rank failed. The
+// rank a step below, which joins it to its own (ForestMerge); how the rounds ended (endOf()). The
 // keys go first, since they need only the numbers, and the sender finishes its forest while
 // they are numbered there; its trees follow once every rank is through that, each message's
 // roots found while the receiver joins the last. Within a budget, what each round freed goes

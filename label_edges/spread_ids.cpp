@@ -49,11 +49,11 @@ SpreadIds::SpreadIds(const Job &ofJob, std::uint64_t seed, const std::optional<B
     : job(ofJob), shared(seed), ownerHash(shared), table(own), placeBits(placeBitsFor(job.ranks)),
       budget(within) {}
 
-void SpreadIds::byOwner(const std::vector<std::uint64_t> &ids, std::size_t count,
-                        std::vector<std::uint64_t> &out, std::vector<std::uint32_t> &from,
-                        std::vector<int> &counts) {
+void SpreadIds::byOwner(const std::vector<std::uint64_t> &ids, std::size_t count) {
+  std::vector<std::uint64_t> &out = scratch.sorted;
+  std::vector<std::uint32_t> &from = scratch.from, &owners = scratch.owners;
+  std::vector<int> &counts = scratch.counts;
   counts.assign(static_cast<std::size_t>(job.ranks), 0);
-  std::vector<std::uint32_t> &owners = scratch.owners;
   owners.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     owners[i] = static_cast<std::uint32_t>(ownerOf(ids[i]));
@@ -104,7 +104,7 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
   std::vector<std::uint64_t> &sorted = scratch.sorted;
   std::vector<std::uint32_t> &from = scratch.from;
   std::vector<int> &counts = scratch.counts, &inCounts = scratch.inCounts;
-  byOwner(ids, count, sorted, from, counts);
+  byOwner(ids, count);
   std::vector<PlaceSent> &out = scratch.placesOut, &in = scratch.placesIn;
   out.resize(count);
   // A rank's places lie below its number's bits: with the largest jobs, some billions of ids.
@@ -165,9 +165,6 @@ Outcome SpreadIds::numberAll() {
                 MPI_COMM_WORLD);
   std::partial_sum(readBefore.begin(), readBefore.end(), readBefore.begin());
   const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1, places = readBefore.back();
-  table.eachId([&](std::uint64_t, std::uint64_t &place) {
-    place = readBefore[place >> placeBits] + (place & placeMask);
-  });
   // The first places fall in kBuckets equal ranges of the whole input's; each rank numbers
   // those of a run of ranges holding about as many as every other, after those of the ranks
   // before it. The first places crowd the start of the input, where most vertices first appear.
@@ -177,7 +174,10 @@ Outcome SpreadIds::numberAll() {
     return static_cast<std::size_t>(Wide{place} * kBuckets / places);
   };
   std::vector<std::uint64_t> inBucket(kBuckets, 0);
-  table.eachId([&](std::uint64_t, std::uint64_t place) { ++inBucket[bucketOf(place)]; });
+  table.eachId([&](std::uint64_t, std::uint64_t &place) {
+    place = readBefore[place >> placeBits] + (place & placeMask);
+    ++inBucket[bucketOf(place)];
+  });
   MPI_Allreduce(MPI_IN_PLACE, inBucket.data(), static_cast<int>(kBuckets), MPI_UINT64_T, MPI_SUM,
                 MPI_COMM_WORLD);
   const std::uint64_t all = std::accumulate(inBucket.begin(), inBucket.end(), std::uint64_t{0});
@@ -234,7 +234,7 @@ bool SpreadIds::numbersOf(const std::vector<std::uint64_t> &ids, std::size_t cou
   std::vector<std::uint64_t> &sorted = scratch.sorted, &in = scratch.idsIn;
   std::vector<std::uint32_t> &from = scratch.from;
   std::vector<int> &counts = scratch.counts, &inCounts = scratch.inCounts;
-  byOwner(ids, count, sorted, from, counts);
+  byOwner(ids, count);
   everyRankDone = tellCounts(counts, done, inCounts);
   exchange(sorted, counts, in, inCounts);
   std::vector<std::int32_t> &answers = scratch.answers, &back = scratch.back;

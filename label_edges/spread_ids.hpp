@@ -142,11 +142,9 @@ private:
     __extension__ using Wide = unsigned __int128;
     return static_cast<int>((Wide{ownerHash(id)} * static_cast<unsigned>(job.ranks)) >> 64);
   }
-  // Sorts the first `count` ids of `ids` by owner into `out`, with the place in `ids` of each in
-  // `from`, and counts those of each rank in `counts`.
-  void byOwner(const std::vector<std::uint64_t> &ids, std::size_t count,
-               std::vector<std::uint64_t> &out, std::vector<std::uint32_t> &from,
-               std::vector<int> &counts);
+  // Sorts the first `count` ids of `ids` by owner into scratch.sorted, with the place in `ids`
+  // of each in scratch.from, and counts those of each rank in scratch.counts.
+  void byOwner(const std::vector<std::uint64_t> &ids, std::size_t count);
   // Collective: tells every rank how many values this one sends it, `counts`, and whether it
   // is done, and learns the same of each, into `inCounts`; true when every rank is done.
   bool tellCounts(const std::vector<int> &counts, bool done, std::vector<int> &inCounts) const;
