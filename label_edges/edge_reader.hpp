@@ -4,7 +4,7 @@
 #include "failure.hpp"
 #include "fields.hpp"
 #include "lines.hpp"
-#include "name_numbers.hpp"
+#include "read_ahead.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,11 +28,12 @@ struct Edges {
   bool full() const { return count() >= limit; }
 };
 
-// Reads lines into edges, numbering their vertices with Numbers (IdNumbers or NameNumbers);
-// stops at the first line that is not an edge, saying where and what.
+// Reads lines into edges, numbering their vertices with Numbers (IdNumbers or NameNumbers, or
+// what keeps ids or names for others to number, whose kNames says which); stops at the first
+// line that is not an edge, saying where and what.
 template <class Numbers> class EdgeReader {
 public:
-  static constexpr bool kNames = std::is_same_v<Numbers, NameNumbers>;
+  static constexpr bool kNames = Numbers::kNames;
   // Why read() returned.
   enum class Stop { textEnd, edgesFull, badLine };
 
@@ -53,11 +53,12 @@ public:
   }
 
   // An edge on the first line of a file, which may be a header read as an edge, and the lines
-  // of that file, once it is read whole.
+  // of that file, once it is read whole; of names, the names too.
   struct FirstLine {
     std::string file;
     std::int32_t first, second;
     std::int64_t lines = 0;
+    std::string firstName, secondName;
   };
   // The file started is read whole.
   void endFile() {
@@ -130,6 +131,8 @@ private:
   std::int64_t line = 1;
   bool skipFirst = false;
   std::string what; // empty until a line is bad
+  // Of names, those of the last line read in the general way where it is a file's first.
+  std::array<std::string, 2> firstNames;
   // The ids of lines of two ids read ahead of their numbering, two a line; those from
   // batchNext up to batchEnd are yet to be added.
   std::array<std::uint64_t, kMostReadAhead> batch{};
@@ -150,7 +153,7 @@ private:
     edges.pairs.push_back(first);
     edges.pairs.push_back(second);
     if (line == 1 && fromFileStart && !vertexLines)
-      firstLines.push_back({fileName, first, second, 0});
+      firstLines.push_back({fileName, first, second, 0, firstNames[0], firstNames[1]});
     ++line;
     return std::nullopt;
   }
@@ -189,6 +192,10 @@ private:
     if (one.empty() || two.empty()) {
       fail(std::string("a field is empty; expected two ") + kind);
       return false;
+    }
+    if constexpr (kNames) {
+      if (line == 1 && fromFileStart && !vertexLines)
+        firstNames = {std::string(one), std::string(two)};
     }
     if (!vertexOf(one, first))
       return false;

@@ -56,6 +56,7 @@ private:
 // through an IdTable from the first id that does not on.
 class IdNumbers {
 public:
+  static constexpr bool kNames = false;
   explicit IdNumbers(RandomWords &random) : table(random) {}
 
   std::int32_t numberOf(std::uint64_t id) {

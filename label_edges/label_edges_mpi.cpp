@@ -180,10 +180,8 @@ private:
       const auto &lines = labelling->edgeReader().edgesOnFirstLines();
       if (lines.size() == firstNames.size())
         return;
-      const Numbers &numbers = labelling->vertexNumbers();
-      firstNames.push_back({file, lines.back().file,
-                            std::string(numbers.nameOf(lines.back().first)),
-                            std::string(numbers.nameOf(lines.back().second))});
+      firstNames.push_back(
+          {file, lines.back().file, lines.back().firstName, lines.back().secondName});
     }
   }
 };
@@ -377,7 +375,7 @@ firstLinesOnRankZero(const Job &job, const std::vector<std::uint64_t> &allShares
           if (allShares[i] == names.file)
             fileLines += static_cast<std::int64_t>(allShares[i + 2]);
         lines.push_back({names.shownFile, numbers.numberOf(names.first),
-                         numbers.numberOf(names.second), fileLines});
+                         numbers.numberOf(names.second), fileLines, names.first, names.second});
       }
     } catch (const std::bad_alloc &) {
       lines.clear();

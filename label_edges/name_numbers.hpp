@@ -15,6 +15,7 @@ namespace label_edges {
 // Vertex numbers of names, in order of first appearance; the names are kept once each.
 class NameNumbers {
 public:
+  static constexpr bool kNames = true;
   explicit NameNumbers(RandomWords &random) : nameHash(random), slotHash(random) {}
 
   // `name` is not empty.

@@ -26,6 +26,7 @@ namespace label_edges {
 // rank that owns it.
 class IdsAsRead {
 public:
+  static constexpr bool kNames = false;
   explicit IdsAsRead(RandomWords &) {}
   void knowText(std::uint64_t) {}
   std::int32_t numberOf(std::uint64_t id) {
@@ -43,6 +44,7 @@ public:
 // taken by every rank at once.
 class SpreadIds {
 public:
+  static constexpr bool kNames = false;
   // `seed` is the same on every rank of `job`; the ids owned here, and what they bring, are
   // to stay within `budget` where one is given.
   SpreadIds(const Job &job, std::uint64_t seed, const std::optional<Budget> &budget);

@@ -2,6 +2,7 @@
 // up again gives what one reading gives, batches and lines of other forms alike.
 #include "edge_reader.hpp"
 #include "id_numbers.hpp"
+#include "name_numbers.hpp"
 
 #include <gtest/gtest.h>
 
