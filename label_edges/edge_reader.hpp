@@ -81,6 +81,8 @@ public:
     for (;;) {
       if constexpr (!kNames) {
         for (; batchNext < batchEnd; batchNext += 2) {
+          if (edges.full())
+            return Stop::edgesFull;
           const std::int32_t first = numbers.numberOf(batch[batchNext]);
           const std::int32_t second = first < 0 ? -1 : numbers.numberOf(batch[batchNext + 1]);
           if (const std::optional<Stop> stop = add(first, second))
@@ -89,6 +91,10 @@ public:
       }
       if (at == end)
         return Stop::textEnd;
+      // Where the edges are full, they are taken before the next line is read: what is read
+      // for a line, and numbered, is then of a line that is added.
+      if (edges.full())
+        return Stop::edgesFull;
       if (skipFirst) {
         skipFirst = false;
         at = nextLine(lineEnd(at, end), end);
@@ -108,7 +114,7 @@ public:
         ++line;
       } else if (readLine(at, eol, first, second)) {
         if (const std::optional<Stop> stop = add(first, second))
-          return *stop; // `at` stays at the line, read again once there is room
+          return *stop;
       } else if (!what.empty()) {
         return Stop::badLine;
       } else {
@@ -144,12 +150,10 @@ private:
   }
 
   // Adds the edge of the line reached, its vertices numbered (-1 past the largest count), and
-  // moves to the next line; why reading stops when it cannot be added.
+  // moves to the next line; a bad line where it cannot be added.
   std::optional<Stop> add(std::int32_t first, std::int32_t second) {
     if (second < 0)
       return fail("more than " + std::to_string(INT32_MAX) + " vertices");
-    if (edges.full())
-      return Stop::edgesFull;
     edges.pairs.push_back(first);
     edges.pairs.push_back(second);
     if (line == 1 && fromFileStart && !vertexLines)

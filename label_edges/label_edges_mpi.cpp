@@ -15,7 +15,7 @@
 #include "memory.hpp"
 #include "name_numbers.hpp"
 #include "shares.hpp"
-#include "spread_ids.hpp"
+#include "spread_keys.hpp"
 #include "standard_streams.hpp"
 
 #include <mpi.h>
@@ -84,10 +84,11 @@ Ended endOf(const Job &job, const Outcome &failure, bool spreadable) {
   return job.anyFailed(failure) ? Ended::failed : Ended::well;
 }
 
-// Whether the run labels what labelSpread() can label: ids.
-bool spreadable(const Options &options) {
-  return !options.syntax.names;
-}
+// Of names, the edge on a file's first line, which may be a header.
+struct FirstNames {
+  std::uint64_t file; // the file's place among the inputs
+  std::string shownFile, first, second;
+};
 
 // What a rank knows once it has read and labelled its shares: its numbers and its forest, or
 // what went wrong, with where a bad line lies.
@@ -100,10 +101,6 @@ template <class Numbers, class Pieces = PieceLabelling<Numbers>> struct ShareLab
   std::int64_t badLine = 0;            // its line within that share
   Outcome failure;
   // Of names, the edge on each file's first line read here, which may be a header.
-  struct FirstNames {
-    std::uint64_t file; // the file's place among the inputs
-    std::string shownFile, first, second;
-  };
   std::vector<FirstNames> firstNames;
   std::string lastInput; // as messages show it
   // A file of vertices read after the shares, one a line, where run() is to read one.
@@ -312,74 +309,82 @@ Ended mergeInRounds(const Job &job, const Options &options, ShareLabelling<Numbe
     } catch (const std::bad_alloc &) {
       failure = onRank(job, "not enough memory");
     }
-    if (const Ended ended = endOf(job, failure, spreadable(options)); ended != Ended::well)
+    if (const Ended ended = endOf(job, failure, true); ended != Ended::well)
       return ended;
     if (sends)
       sendTrees(job, *work.labelling, message, partner);
     else if (receives)
       failure = receiveTrees(job, partner, *merge);
-    if (const Ended ended = endOf(job, failure, spreadable(options)); ended != Ended::well)
+    if (const Ended ended = endOf(job, failure, true); ended != Ended::well)
       return ended;
   }
   return Ended::well;
 }
 
-// The edges of the files' first lines, in the order read, as rank 0 numbers their names: each
-// rank sends its ShareLabelling's firstNames there, with the lines of each file counted over
-// every share (everyShare's `allShares`). Empty on other ranks, and where there is no room for
-// them, since they serve only a hint.
-template <class Numbers>
-std::vector<typename EdgeReader<Numbers>::FirstLine>
+// The edges of the files' first lines, in the order read, with their names' numbers: each
+// rank sends its `firstNames` to rank 0, which counts the lines of each file over every share
+// (everyShare's `allShares`). numberNames(every, numbers) is then called on every rank, with
+// every first line's names on rank 0 and none elsewhere, to put two numbers an edge in
+// `numbers`. Empty on other ranks, and where there is no room for them, since they serve only
+// a hint.
+template <class FirstLine, class NumberNames>
+std::vector<FirstLine>
 firstLinesOnRankZero(const Job &job, const std::vector<std::uint64_t> &allShares,
-                     const ShareLabelling<Numbers> &work, Numbers &numbers) {
-  using FirstNames = typename ShareLabelling<Numbers>::FirstNames;
-  std::vector<typename EdgeReader<Numbers>::FirstLine> lines;
-  if constexpr (EdgeReader<Numbers>::kNames) {
-    if (job.rank != 0) {
-      std::string bytes;
-      try {
-        for (const FirstNames &names : work.firstNames) {
-          put(bytes, names.file);
-          for (const std::string *text : {&names.shownFile, &names.first, &names.second})
-            putText(bytes, *text);
-        }
-      } catch (const std::bad_alloc &) {
-        std::string().swap(bytes);
-      }
-      job.sendBytes(bytes, 0);
-      return lines;
-    }
-    bool lost = false;
-    std::vector<FirstNames> every;
-    for (int from = 1; from < job.ranks; ++from) {
-      try {
-        const std::string bytes = job.receiveBytes(from);
-        for (std::size_t at = 0; at < bytes.size();) {
-          FirstNames names;
-          get(bytes, at, names.file);
-          for (std::string *text : {&names.shownFile, &names.first, &names.second})
-            *text = getText(bytes, at);
-          every.push_back(std::move(names));
-        }
-      } catch (const std::bad_alloc &) {
-        lost = true;
-      }
-    }
+                     const std::vector<FirstNames> &firstNames, NumberNames numberNames) {
+  std::vector<FirstLine> lines;
+  std::vector<FirstNames> every;
+  std::vector<std::int32_t> numbers;
+  if (job.rank != 0) {
+    std::string bytes;
     try {
-      if (lost)
-        return lines;
-      every.insert(every.begin(), work.firstNames.begin(), work.firstNames.end());
-      for (const FirstNames &names : every) {
-        std::int64_t fileLines = 0;
-        for (std::size_t i = 0; i < allShares.size(); i += 3)
-          if (allShares[i] == names.file)
-            fileLines += static_cast<std::int64_t>(allShares[i + 2]);
-        lines.push_back({names.shownFile, numbers.numberOf(names.first),
-                         numbers.numberOf(names.second), fileLines, names.first, names.second});
+      for (const FirstNames &names : firstNames) {
+        put(bytes, names.file);
+        for (const std::string *text : {&names.shownFile, &names.first, &names.second})
+          putText(bytes, *text);
       }
     } catch (const std::bad_alloc &) {
-      lines.clear();
+      std::string().swap(bytes);
     }
+    job.sendBytes(bytes, 0);
+    numberNames(every, numbers);
+    return lines;
+  }
+  bool lost = false;
+  for (int from = 1; from < job.ranks; ++from) {
+    try {
+      const std::string bytes = job.receiveBytes(from);
+      for (std::size_t at = 0; at < bytes.size();) {
+        FirstNames names;
+        get(bytes, at, names.file);
+        for (std::string *text : {&names.shownFile, &names.first, &names.second})
+          *text = getText(bytes, at);
+        every.push_back(std::move(names));
+      }
+    } catch (const std::bad_alloc &) {
+      lost = true;
+    }
+  }
+  try {
+    if (!lost)
+      every.insert(every.begin(), firstNames.begin(), firstNames.end());
+  } catch (const std::bad_alloc &) {
+    lost = true;
+  }
+  if (lost)
+    every.clear();
+  numberNames(every, numbers);
+  try {
+    for (std::size_t k = 0; k < every.size() && 2 * k + 1 < numbers.size(); ++k) {
+      const FirstNames &names = every[k];
+      std::int64_t fileLines = 0;
+      for (std::size_t i = 0; i < allShares.size(); i += 3)
+        if (allShares[i] == names.file)
+          fileLines += static_cast<std::int64_t>(allShares[i + 2]);
+      lines.push_back({names.shownFile, numbers[2 * k], numbers[2 * k + 1], fileLines, names.first,
+                       names.second});
+    }
+  } catch (const std::bad_alloc &) {
+    lines.clear();
   }
   return lines;
 }
@@ -443,7 +448,7 @@ template <class Numbers> struct RankStart {
     const std::optional<Job> told = jobFromEnvironment();
     Outcome startFailure;
     BackgroundWork reading;
-    const bool spreadAtOnce = options.spread && spreadable(options);
+    const bool spreadAtOnce = options.spread;
     if (told) {
       startFailure = checkAtStart(options, told->rank == 0 ? &outputs : nullptr);
       if (!startFailure && !spreadAtOnce) {
@@ -477,50 +482,48 @@ template <class Numbers> struct RankStart {
       work.emplace();
       work->run(job, options, never);
     }
-    return endOfReading(job, *work, allShares, spreadable(options));
+    return endOfReading(job, *work, allShares, true);
   }
 };
 
-// What both readings of ids spread over the ranks take as their pieces: the ids of the edges
-// read, a batch of SpreadIds::batchEdges() at a time.
-class IdBatches {
+// What both readings of keys spread over the ranks take as their pieces: the keys read, a
+// batch of SpreadKeys::batchEdges() edges at a time, or fewer where the keys fill it sooner.
+template <class Keys> class KeyBatches {
 public:
-  IdBatches(IdsAsRead &read, Edges &edges, const SpreadIds &spread)
-      : ids(read.ids), edgesRead(edges) {
-    edgesRead.limit = spread.batchEdges();
+  KeyBatches(KeysAsRead<Keys> &read, Edges &edges, const SpreadKeys<Keys> &spread)
+      : keys(read.keys), edgesRead(edges), edgeLimit(spread.batchEdges()) {
+    edgesRead.limit = edgeLimit;
+    read.fillAt(edges, 2 * static_cast<std::size_t>(edgeLimit));
   }
   void knowInputRead(std::uint64_t, std::uint64_t) {}
   std::int64_t edgeCount() const { return edgesTaken; }
 
 protected:
-  // The ids of the batch read, two an edge: those of a line the edges had no room for, which
-  // is read again, are dropped.
-  const std::vector<std::uint64_t> &batch() {
-    if (edgesRead.full())
-      ids.resize(2 * static_cast<std::size_t>(edgesRead.count()));
-    return ids;
-  }
+  // The keys of the batch read: two an edge, one a line of vertices.
+  const typename Keys::List &batch() const { return keys; }
   // Once the batch is taken: counts its edges and makes room for the next.
   void next() {
     edgesTaken += edgesRead.count();
-    ids.clear();
+    keys.clear();
     edgesRead.pairs.clear();
+    edgesRead.limit = edgeLimit;
   }
 
 private:
-  std::vector<std::uint64_t> &ids;
+  typename Keys::List &keys;
   Edges &edgesRead;
+  const std::int64_t edgeLimit;
   std::int64_t edgesTaken = 0;
 };
 
-// The pieces of the first reading of ids spread over the ranks: each batch of ids read goes
-// to the ranks that own them, which keep the first place of each (SpreadIds).
-class FirstPlacesSender : public IdBatches {
+// The pieces of the first reading of keys spread over the ranks: each batch of keys read goes
+// to the ranks that own them, which keep the first place of each (SpreadKeys).
+template <class Keys> class FirstPlacesSender : public KeyBatches<Keys> {
 public:
-  FirstPlacesSender(const std::optional<Budget> &, IdsAsRead &read, Edges &edges, SpreadIds &owners)
-      : IdBatches(read, edges, owners), spread(owners) {}
-  // The edges read are full: sends their ids on; fails once the ids owned here pass the
-  // budget.
+  FirstPlacesSender(const std::optional<Budget> &, KeysAsRead<Keys> &read, Edges &edges,
+                    SpreadKeys<Keys> &owners)
+      : KeyBatches<Keys>(read, edges, owners), spread(owners) {}
+  // The batch is full: sends its keys on; fails once the keys owned here pass the budget.
   Outcome makeRoom() {
     send(false);
     return spread.failure();
@@ -532,36 +535,38 @@ public:
   }
 
 private:
-  SpreadIds &spread;
+  SpreadKeys<Keys> &spread;
 
   void send(bool done) {
-    const std::vector<std::uint64_t> &read = batch();
+    const typename Keys::List &read = this->batch();
     spread.sendFirstPlaces(read, read.size(), done);
-    next();
+    this->next();
   }
 };
 
-// The pieces of the second reading of ids spread over the ranks: each batch of ids read is
+// The pieces of the second reading of keys spread over the ranks: each batch of keys read is
 // numbered by the ranks that own them, and its edges labelled here in `forest`'s pieces.
-class EdgeNumbering : public IdBatches {
+template <class Keys> class EdgeNumbering : public KeyBatches<Keys> {
 public:
-  EdgeNumbering(const std::optional<Budget> &, IdsAsRead &read, Edges &edges, SpreadIds &owners,
-                PieceLabelling<SpreadIds> &pieces, Edges &piecesEdges)
-      : IdBatches(read, edges, owners), spread(owners), forest(pieces), forestEdges(piecesEdges) {}
+  EdgeNumbering(const std::optional<Budget> &, KeysAsRead<Keys> &read, Edges &edges,
+                SpreadKeys<Keys> &owners, PieceLabelling<SpreadKeys<Keys>> &pieces,
+                Edges &piecesEdges)
+      : KeyBatches<Keys>(read, edges, owners), spread(owners), forest(pieces),
+        forestEdges(piecesEdges) {}
   Outcome makeRoom() { return label(false); }
   // Once this rank has read its shares: labels the rest.
   Outcome endReading() { return label(true); }
 
 private:
-  SpreadIds &spread;
-  PieceLabelling<SpreadIds> &forest;
+  SpreadKeys<Keys> &spread;
+  PieceLabelling<SpreadKeys<Keys>> &forest;
   Edges &forestEdges;
   std::vector<std::int32_t> numbers;
 
   Outcome label(bool done) {
-    const std::vector<std::uint64_t> &read = batch();
+    const typename Keys::List &read = this->batch();
     spread.numbersOf(read, read.size(), numbers, done);
-    next();
+    this->next();
     for (std::size_t at = 0; at < numbers.size();) {
       const auto room = 2 * static_cast<std::size_t>(forestEdges.limit - forestEdges.count());
       const std::size_t last = std::min(numbers.size(), at + room);
@@ -581,7 +586,8 @@ private:
 // Merges the forests of every rank on rank 0, in rounds as mergeInRounds does, where every
 // rank numbers the vertices alike: the receiver joins each vertex straight to the root the
 // sender gives it.
-void mergeSpreadForests(const Job &job, PieceLabelling<SpreadIds> &forest, std::int32_t vertices) {
+template <class Numbers>
+void mergeSpreadForests(const Job &job, PieceLabelling<Numbers> &forest, std::int32_t vertices) {
   std::vector<std::int32_t> roots(kTreesAMessage);
   for (int step = 1; step < job.ranks; step *= 2) {
     const bool sends = job.rank % (2 * step) == step,
@@ -621,11 +627,12 @@ void mergeSpreadForests(const Job &job, PieceLabelling<SpreadIds> &forest, std::
   }
 }
 
-// Labels the inputs, of ids, across the ranks, each owning some of the ids, and writes the
-// results on rank 0 to `outputs`, made there at the start: the exit status. Each rank reads its
-// shares twice: once for the first place of each id, kept by its owner, which then knows the
-// id's number; then for the edges, each end numbered by its owner, labelled in pieces. No
-// rank holds more ids than its own, but each a link for every vertex.
+// Labels the inputs across the ranks, each owning some of the keys (ids or names), and writes
+// the results on rank 0 to `outputs`, made there at the start: the exit status. Each rank reads
+// its shares twice: once for the first place of each key, kept by its owner, which then knows
+// the key's number; then for the edges, each end numbered by its owner, labelled in pieces. No
+// rank holds more keys than its own, but each a link for every vertex.
+template <class Keys>
 int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
   std::uint64_t seed = 0;
   if (job.rank == 0) {
@@ -633,12 +640,13 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
     seed = random();
   }
   MPI_Bcast(&seed, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
-  SpreadIds spread(job, seed, options.memory);
+  SpreadKeys<Keys> spread(job, seed, options.memory);
   const std::atomic<bool> never{false};
   std::vector<std::uint64_t> allShares;
   std::int64_t edges = 0;
+  std::vector<FirstNames> firstNames;
   {
-    ShareLabelling<IdsAsRead, FirstPlacesSender> first;
+    ShareLabelling<KeysAsRead<Keys>, FirstPlacesSender<Keys>> first;
     // The vertices of a file of them come after every edge, which the last rank reads last.
     if (job.rank == job.ranks - 1)
       first.verticesAfter = options.vertices;
@@ -649,6 +657,7 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
     if (endOfReading(job, first, allShares, false) != Ended::well)
       return 1;
     edges = first.edgeCount;
+    firstNames = std::move(first.firstNames);
   }
   if (job.anyFailed(spread.numberAll()))
     return 1;
@@ -656,7 +665,7 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
   if (options.memory)
     handBackFreeMemory();
   Edges forestEdges;
-  PieceLabelling<SpreadIds> forest(options.memory, spread, forestEdges);
+  PieceLabelling<SpreadKeys<Keys>> forest(options.memory, spread, forestEdges);
   // The forest links every vertex on every rank: it must fit beside the ids owned here.
   Outcome noRoom = forest.roomFor(0);
   if (noRoom)
@@ -665,7 +674,7 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
     return 1;
   forest.holdEveryVertex();
   {
-    ShareLabelling<IdsAsRead, EdgeNumbering> second;
+    ShareLabelling<KeysAsRead<Keys>, EdgeNumbering<Keys>> second;
     second.run(job, options, never, spread, forest, forestEdges);
     spread.endNumbers();
     if (!second.failure)
@@ -673,6 +682,19 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
     if (endOfReading(job, second, allShares, false) != Ended::well)
       return 1;
   }
+  using FirstLine = typename EdgeReader<KeysAsRead<Keys>>::FirstLine;
+  std::vector<FirstLine> firstLines;
+  if (Keys::kNames && !options.syntax.header)
+    firstLines = firstLinesOnRankZero<FirstLine>(
+        job, allShares, firstNames,
+        [&spread](const std::vector<FirstNames> &every, std::vector<std::int32_t> &numbers) {
+          typename Keys::List names;
+          if constexpr (Keys::kNames)
+            for (const FirstNames &line : every)
+              for (const std::string *name : {&line.first, &line.second})
+                names.push_back(*name);
+          spread.numbersOnce(names, numbers);
+        });
   spread.keepKeysInOrder();
   mergeSpreadForests(job, forest, spread.vertices());
   std::int64_t edgesInAll = 0;
@@ -689,6 +711,9 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
       Progress quiet(Progress::Shown::never, false);
       failure = writeResults(spread, outputs, quiet, results, forest);
     }
+    if (!failure)
+      hintAtHeaders(firstLines, results.components, results.vertices,
+                    [&forest](std::int32_t v) { return forest.componentOf(v); });
     spread.endServing();
     if (failure) {
       report(*failure);
@@ -703,9 +728,9 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
 
 // labelSpreadSteps(), whose steps every rank takes at once: where one finds no room, it ends
 // the job, with a message, rather than leave the others waiting on it.
-int labelSpread(const Job &job, const Options &options, Outputs &outputs) {
+template <class Keys> int labelSpread(const Job &job, const Options &options, Outputs &outputs) {
   try {
-    return labelSpreadSteps(job, options, outputs);
+    return labelSpreadSteps<Keys>(job, options, outputs);
   } catch (const std::bad_alloc &) {
     report(onRank(job, "not enough memory"));
     MPI_Abort(MPI_COMM_WORLD, 1);
@@ -723,22 +748,33 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
     ended = mergeInRounds(job, options, *start.work);
   if (ended == Ended::failed)
     return 1;
-  if constexpr (!EdgeReader<Numbers>::kNames) {
-    if (ended == Ended::toSpread) {
-      // Asked for, or every rank keeping every vertex it reads, and rank 0 all of them, passed
-      // the budget: the ids are spread over the ranks instead.
-      start.work.reset();
-      handBackFreeMemory();
-      return labelSpread(job, options, start.outputs);
-    }
+  if (ended == Ended::toSpread) {
+    // Asked for, or every rank keeping every vertex it reads, and rank 0 all of them, passed
+    // the budget: the keys are spread over the ranks instead.
+    start.work.reset();
+    handBackFreeMemory();
+    using Keys = std::conditional_t<EdgeReader<Numbers>::kNames, NameKeys, IdKeys>;
+    return labelSpread<Keys>(job, options, start.outputs);
   }
   ShareLabelling<Numbers> &work = *start.work;
   Numbers &numbers = work.labelling->vertexNumbers();
   std::int64_t edgesInAll = 0;
   MPI_Reduce(&work.edgeCount, &edgesInAll, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
   std::vector<typename EdgeReader<Numbers>::FirstLine> firstLines;
-  if (options.syntax.names && !options.syntax.header)
-    firstLines = firstLinesOnRankZero(job, start.allShares, work, numbers);
+  if constexpr (EdgeReader<Numbers>::kNames) {
+    if (!options.syntax.header)
+      firstLines = firstLinesOnRankZero<typename EdgeReader<Numbers>::FirstLine>(
+          job, start.allShares, work.firstNames,
+          [&numbers](const std::vector<FirstNames> &every, std::vector<std::int32_t> &got) {
+            try {
+              for (const FirstNames &names : every)
+                got.insert(got.end(),
+                           {numbers.numberOf(names.first), numbers.numberOf(names.second)});
+            } catch (const std::bad_alloc &) {
+              got.clear();
+            }
+          });
+  }
   int status = 0;
   if (job.rank == 0) {
     Outcome failure;
@@ -784,8 +820,6 @@ int main(int argc, char **argv) {
   Outcome wrong = readOptions(argc, argv, options);
   if (!wrong)
     wrong = unshareable(options);
-  if (!wrong && options.spread && options.syntax.names)
-    wrong = Failure{"", "--spread spreads ids; with --names, rank 0 keeps every name"};
   int status = 0;
   if (!wrong && options.action == Options::Action::label) {
     status = options.syntax.names ? labelAcrossRanks<NameNumbers>(options, argc, argv)

@@ -1210,9 +1210,7 @@ TEST(LabelEdgesMpi, NamesItselfAndRefusesWhatRanksCannotShare) {
   for (const Refused &refused :
        {Refused{{file, "-"}, "- (standard input) cannot be shared among ranks; give files"},
         Refused{{"/dev/stdin"}, "/dev/stdin is not a file, which ranks cannot share; give files"},
-        Refused{{"--foo", file}, "unknown option --foo"},
-        Refused{{"--spread", "--names", file},
-                "--spread spreads ids; with --names, rank 0 keeps every name"}}) {
+        Refused{{"--foo", file}, "unknown option --foo"}}) {
     const Ran run = runLabelEdges(refused.args, {}, alone);
     EXPECT_EQ(run.status, 2) << refused.what;
     EXPECT_EQ(run.err, "label_edges_mpi: " + refused.what + "\n" + usage);
@@ -1535,7 +1533,7 @@ struct Way {
   const char *name;
   int ranks; // 0: label_edges itself; kAlone or kAloneToldElsewhere: label_edges_mpi, no mpirun
   const char *budget;
-  bool spread = false; // the ids spread over the ranks (--spread), where they are ids
+  bool spread = false; // the ids or names spread over the ranks (--spread)
 };
 // label_edges_mpi started alone, a job of one rank that learns its place from MPI alone, or
 // whose environment names another place than MPI gives it, as a launcher would.
@@ -1600,7 +1598,7 @@ TEST_P(Pieces, GiveWhatOneProcessWithoutABudgetGives) {
   std::vector<std::string> options;
   if (way.budget != nullptr)
     options = {"--memory", way.budget};
-  if (way.spread && std::find(args.begin(), args.end(), "--names") == args.end())
+  if (way.spread)
     options.push_back("--spread");
   const Ran other = run(options, ".other", program);
   EXPECT_EQ(other.status, plain.status);

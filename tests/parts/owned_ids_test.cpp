@@ -1,43 +1,71 @@
-// The table of the ids a rank owns, in process.
+// The tables of the ids, or names, a rank owns, in process.
 #include "lines.hpp"
 #include "owned_ids.hpp"
+#include "owned_names.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
 #include <random>
+#include <string>
 
 namespace {
 
 using namespace label_edges;
 
-// Through many growths, every id keeps the value it was first given, as a map keeps it, and an
-// id never added is not found; the ids at both ends of the range are ids like any other.
-TEST(OwnedIds, KeepsEveryIdWithItsValueThroughEveryGrowth) {
+// How a test makes its keys from numbers: ids as they are, names as text of any length.
+std::uint64_t keyFor(std::uint64_t n, const OwnedIds &) {
+  return n;
+}
+std::string keyFor(std::uint64_t n, const OwnedNames &) {
+  return n % 3 == 0 ? std::to_string(n) : std::string(n % 40, 'x') + std::to_string(n);
+}
+
+template <class Table> class OwnedKeys : public testing::Test {};
+using Tables = testing::Types<OwnedIds, OwnedNames>;
+TYPED_TEST_SUITE(OwnedKeys, Tables);
+
+// Through many growths, every key keeps the value it was first given, as a map keeps it, and a
+// key never added is not found; the ids at both ends of the range are ids like any other. Taken
+// in key order, the keys come as the map orders them.
+TYPED_TEST(OwnedKeys, KeepEveryKeyWithItsValueThroughEveryGrowth) {
   RandomWords random;
-  OwnedIds table(random);
-  std::map<std::uint64_t, std::uint64_t> expected;
+  TypeParam table(random);
+  using Key = decltype(keyFor(0, table));
+  std::map<Key, std::uint64_t> expected;
   std::mt19937_64 rng(3);
+  const auto valueOf = [&table](const Key &key, std::uint64_t value) -> std::uint64_t & {
+    return table.valueOf(key, table.hashOf(key), value);
+  };
   for (std::uint64_t i = 0; i < 200'000; ++i) {
-    const std::uint64_t id = i % 5 == 0 ? i : rng() >> 1; // dense runs and scattered ids
-    const std::uint64_t value = table.valueOf(id, i);
-    EXPECT_EQ(value, expected.emplace(id, i).first->second) << "id " << id;
+    const Key key = keyFor(i % 5 == 0 ? i : rng() >> 1, table); // dense runs and scattered keys
+    EXPECT_EQ(valueOf(key, i), expected.emplace(key, i).first->second) << "key " << key;
   }
   for (const std::uint64_t end : {std::uint64_t{0}, kLargestId})
-    table.valueOf(end, 7) += 1;
-  expected[kLargestId] = 8;
-  expected[0] += 1;
+    valueOf(keyFor(end, table), 7) += 1;
+  expected[keyFor(kLargestId, table)] = 8;
+  expected[keyFor(0, table)] += 1;
   ASSERT_EQ(table.size(), expected.size());
-  std::map<std::uint64_t, std::uint64_t> visited;
-  table.eachId([&visited](std::uint64_t id, std::uint64_t value) { visited.emplace(id, value); });
-  EXPECT_TRUE(visited == expected) << "eachId visits other ids or values";
-  for (const auto &[id, value] : expected) {
-    const std::uint64_t *found = table.find(id);
-    ASSERT_NE(found, nullptr) << "id " << id;
-    EXPECT_EQ(*found, value) << "id " << id;
+  std::map<Key, std::uint64_t> visited;
+  table.eachKey([&visited](auto key, std::uint64_t value) { visited.emplace(Key(key), value); });
+  EXPECT_TRUE(visited == expected) << "eachKey visits other keys or values";
+  for (const auto &[key, value] : expected) {
+    const std::uint64_t *found = table.find(key, table.hashOf(key));
+    ASSERT_NE(found, nullptr) << "key " << key;
+    EXPECT_EQ(*found, value) << "key " << key;
   }
-  EXPECT_EQ(table.find(kLargestId - 1), nullptr);
+  const Key never = keyFor(kLargestId - 1, table);
+  EXPECT_EQ(table.find(never, table.hashOf(never)), nullptr);
+  const auto inOrder = table.takeInKeyOrder();
+  ASSERT_EQ(inOrder.size(), expected.size());
+  std::size_t k = 0;
+  for (const auto &[key, value] : expected) {
+    ASSERT_TRUE(Key(inOrder.keyAt(k)) == key && inOrder.valueAt(k) == value)
+        << "key " << k << " in order is " << inOrder.keyAt(k) << " where " << key << " was due";
+    ++k;
+  }
+  EXPECT_EQ(table.size(), 0u);
 }
 
 } // namespace

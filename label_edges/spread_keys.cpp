@@ -1,8 +1,11 @@
-#include "spread_ids.hpp"
+#include "spread_keys.hpp"
+
+#include "forest_merge.hpp"
 
 #include <mpi.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <numeric>
 
@@ -43,34 +46,51 @@ unsigned placeBitsFor(int ranks) {
   return 64 - rankBits;
 }
 
+// The bytes of the keys of `list`, with their room to grow.
+std::uint64_t bytesOf(const std::vector<std::uint64_t> &list) {
+  return sizeof(std::uint64_t) * std::uint64_t{list.capacity()};
+}
+std::uint64_t bytesOf(const NameList &list) {
+  return list.bytes();
+}
+// The bytes of the keys of `list` themselves: of names, their text.
+std::size_t textOf(const std::vector<std::uint64_t> &) {
+  return 0;
+}
+std::size_t textOf(const NameList &list) {
+  return list.textSize();
+}
+
 } // namespace
 
-SpreadIds::SpreadIds(const Job &ofJob, std::uint64_t seed, const std::optional<Budget> &within)
+template <class Keys>
+SpreadKeys<Keys>::SpreadKeys(const Job &ofJob, std::uint64_t seed,
+                             const std::optional<Budget> &within)
     : job(ofJob), shared(seed), ownerHash(shared), table(own), placeBits(placeBitsFor(job.ranks)),
       budget(within) {}
 
-void SpreadIds::byOwner(const std::vector<std::uint64_t> &ids, std::size_t count) {
-  std::vector<std::uint64_t> &out = scratch.sorted;
+template <class Keys> void SpreadKeys<Keys>::byOwner(const List &read, std::size_t count) {
   std::vector<std::uint32_t> &from = scratch.from, &owners = scratch.owners;
   std::vector<int> &counts = scratch.counts;
   counts.assign(static_cast<std::size_t>(job.ranks), 0);
   owners.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    owners[i] = static_cast<std::uint32_t>(ownerOf(ids[i]));
+    owners[i] = static_cast<std::uint32_t>(ownerOf(read[i]));
     ++counts[owners[i]];
   }
   std::vector<int> next = startsOf(counts);
-  out.resize(count);
   from.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto at = static_cast<std::size_t>(next[owners[i]]++);
-    out[at] = ids[i];
-    from[at] = static_cast<std::uint32_t>(i);
-  }
+  for (std::size_t i = 0; i < count; ++i)
+    from[static_cast<std::size_t>(next[owners[i]]++)] = static_cast<std::uint32_t>(i);
+  List &out = scratch.sorted;
+  out.clear();
+  for (std::size_t k = 0; k < count; ++k)
+    out.push_back(read[from[k]]);
 }
 
-bool SpreadIds::tellCounts(const std::vector<int> &counts, bool done,
-                           std::vector<int> &inCounts) const {
+template <class Keys>
+bool SpreadKeys<Keys>::tellCounts(const std::vector<int> &counts, bool done,
+                                  std::vector<int> &inCounts) const {
   const auto ranks = static_cast<std::size_t>(job.ranks);
   std::vector<int> told(2 * ranks), heard(2 * ranks);
   for (std::size_t r = 0; r < ranks; ++r) {
@@ -87,9 +107,10 @@ bool SpreadIds::tellCounts(const std::vector<int> &counts, bool done,
   return all;
 }
 
+template <class Keys>
 template <class T>
-void SpreadIds::exchange(const std::vector<T> &out, const std::vector<int> &counts,
-                         std::vector<T> &in, const std::vector<int> &inCounts) const {
+void SpreadKeys<Keys>::exchange(const std::vector<T> &out, const std::vector<int> &counts,
+                                std::vector<T> &in, const std::vector<int> &inCounts) const {
   const BytesType<T> type;
   in.resize(static_cast<std::size_t>(std::accumulate(inCounts.begin(), inCounts.end(), 0)));
   const std::vector<int> starts = startsOf(counts), inStarts = startsOf(inCounts);
@@ -97,31 +118,76 @@ void SpreadIds::exchange(const std::vector<T> &out, const std::vector<int> &coun
                 inStarts.data(), type.get(), MPI_COMM_WORLD);
 }
 
-bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size_t count,
-                                bool done) {
+template <class Keys> void SpreadKeys<Keys>::exchangeKeys() {
+  if constexpr (!Keys::kNames) {
+    exchange(scratch.sorted, scratch.counts, scratch.keysIn, scratch.inCounts);
+  } else {
+    // The sizes go first, then the bytes; a rank's names to another are at most the 16 MiB of
+    // a batch and two lines more, which an int counts.
+    const NameList &out = scratch.sorted;
+    const auto ranks = static_cast<std::size_t>(job.ranks);
+    scratch.sizes.resize(out.size());
+    for (std::size_t k = 0; k < out.size(); ++k)
+      scratch.sizes[k] = static_cast<std::uint32_t>(out[k].size());
+    exchange(scratch.sizes, scratch.counts, scratch.inSizes, scratch.inCounts);
+    const auto bytesBy = [ranks](const std::vector<std::uint32_t> &sizes,
+                                 const std::vector<int> &counts, std::vector<int> &bytes) {
+      bytes.assign(ranks, 0);
+      for (std::size_t r = 0, k = 0; r < ranks; ++r)
+        for (int n = 0; n < counts[r]; ++n)
+          bytes[r] += static_cast<int>(sizes[k++]);
+    };
+    bytesBy(scratch.sizes, scratch.counts, scratch.byteCounts);
+    bytesBy(scratch.inSizes, scratch.inCounts, scratch.inByteCounts);
+    exchange(out.allText(), scratch.byteCounts, scratch.text, scratch.inByteCounts);
+    scratch.keysIn.assign(std::move(scratch.text), scratch.inSizes);
+  }
+}
+
+template <class Keys>
+template <class Visit>
+void SpreadKeys<Keys>::eachKeyTaken(Visit visit) const {
+  const List &in = scratch.keysIn;
+  std::uint64_t hashes[kMostReadAhead];
+  for (std::size_t first = 0; first < in.size(); first += kMostReadAhead) {
+    const std::size_t last = std::min(in.size(), first + kMostReadAhead);
+    for (std::size_t i = first; i < last; ++i) {
+      hashes[i - first] = table.hashOf(in[i]);
+      table.readAhead(hashes[i - first]);
+    }
+    for (std::size_t i = first; i < last; ++i)
+      visit(i, in[i], hashes[i - first]);
+  }
+}
+
+template <class Keys>
+bool SpreadKeys<Keys>::sendFirstPlaces(const List &read, std::size_t count, bool done) {
   if (everyRankDone)
     return true;
-  std::vector<std::uint64_t> &sorted = scratch.sorted;
   std::vector<std::uint32_t> &from = scratch.from;
   std::vector<int> &counts = scratch.counts, &inCounts = scratch.inCounts;
-  byOwner(ids, count);
-  std::vector<PlaceSent> &out = scratch.placesOut, &in = scratch.placesIn;
+  byOwner(read, count);
+  std::vector<std::uint64_t> &out = scratch.placesOut, &in = scratch.placesIn;
   out.resize(count);
-  // A rank's places lie below its number's bits: with the largest jobs, some billions of ids.
+  // A rank's places lie below its number's bits: with the largest jobs, some billions of keys.
   if (placesSent + count >= std::uint64_t{1} << placeBits && !overBudget)
-    overBudget =
-        Failure{job.name(), "more ids than " + std::to_string(std::uint64_t{1} << placeBits) +
-                                " on one rank; give more ranks"};
+    overBudget = Failure{job.name(), std::string("more ") + (Keys::kNames ? "names" : "ids") +
+                                         " than " + std::to_string(std::uint64_t{1} << placeBits) +
+                                         " on one rank; give more ranks"};
   const std::uint64_t rankPlace = std::uint64_t(job.rank) << placeBits;
   for (std::size_t i = 0; i < count; ++i)
-    out[i] = {sorted[i], rankPlace | (placesSent + from[i])};
+    out[i] = rankPlace | (placesSent + from[i]);
   placesSent += count;
   everyRankDone = tellCounts(counts, done, inCounts);
+  exchangeKeys();
   exchange(out, counts, in, inCounts);
-  // What the ids owned here take, with room for the table's growth where these may bring it,
+  const List &keysIn = scratch.keysIn;
+  // What the keys owned here take, with room for the table's growth where these may bring it,
   // and for what this rank sends and takes; past the budget, they are kept no more.
-  const std::uint64_t held = bytes() + (table.growsWithin(in.size()) ? growthBytes() : 0) +
-                             2 * sizeof(PlaceSent) * (out.capacity() + in.capacity());
+  const std::uint64_t held =
+      bytes() + (table.growsWithin(keysIn.size(), textOf(keysIn)) ? growthBytes() : 0) +
+      2 * (bytesOf(scratch.sorted) + bytesOf(keysIn) +
+           sizeof(std::uint64_t) * (out.capacity() + in.capacity()));
   if (!overBudget && budget && held > budget->bytes)
     overBudget = Failure{job.name(),
                          "--memory " + shown(budget->given) + " is too small for the " +
@@ -130,33 +196,32 @@ bool SpreadIds::sendFirstPlaces(const std::vector<std::uint64_t> &ids, std::size
                          true};
   if (overBudget)
     return everyRankDone;
-  std::uint64_t ahead[kMostReadAhead];
-  for (std::size_t first = 0; first < in.size(); first += kMostReadAhead) {
-    const std::size_t last = std::min(in.size(), first + kMostReadAhead);
-    for (std::size_t i = first; i < last; ++i)
-      ahead[i - first] = in[i].id;
-    table.readAhead(ahead, last - first);
-    for (std::size_t i = first; i < last; ++i) {
-      std::uint64_t &least = table.valueOf(in[i].id, in[i].place);
-      least = std::min(least, in[i].place);
-    }
-  }
+  eachKeyTaken([this, &in](std::size_t i, Key key, std::uint64_t hash) {
+    std::uint64_t &least = table.valueOf(key, hash, in[i]);
+    least = std::min(least, in[i]);
+  });
   return everyRankDone;
 }
 
-void SpreadIds::endFirstPlaces() {
-  const std::vector<std::uint64_t> none;
+template <class Keys> void SpreadKeys<Keys>::endFirstPlaces() {
+  const List none;
   while (!sendFirstPlaces(none, 0, true)) {
   }
 }
 
-void SpreadIds::endNumbers() {
+template <class Keys> void SpreadKeys<Keys>::endNumbers() {
   std::vector<std::int32_t> none;
   while (!numbersOf({}, 0, none, true)) {
   }
 }
 
-Outcome SpreadIds::numberAll() {
+template <class Keys>
+void SpreadKeys<Keys>::numbersOnce(const List &read, std::vector<std::int32_t> &numbers) {
+  everyRankDone = false;
+  numbersOf(read, read.size(), numbers, true);
+}
+
+template <class Keys> Outcome SpreadKeys<Keys>::numberAll() {
   scratch = {};
   // A first place over the whole input: after every place the ranks before its own read.
   const auto ranks = static_cast<std::size_t>(job.ranks);
@@ -174,7 +239,7 @@ Outcome SpreadIds::numberAll() {
     return static_cast<std::size_t>(Wide{place} * kBuckets / places);
   };
   std::vector<std::uint64_t> inBucket(kBuckets, 0);
-  table.eachId([&](std::uint64_t, std::uint64_t &place) {
+  table.eachKey([&](Key, std::uint64_t &place) {
     place = readBefore[place >> placeBits] + (place & placeMask);
     ++inBucket[bucketOf(place)];
   });
@@ -190,10 +255,10 @@ Outcome SpreadIds::numberAll() {
         static_cast<std::uint32_t>(Wide{before} * ranks / std::max<std::uint64_t>(all, 1));
   const auto numbererOf = [&](std::uint64_t place) { return numberer[bucketOf(place)]; };
   std::vector<int> counts(ranks, 0), inCounts;
-  table.eachId([&](std::uint64_t, std::uint64_t place) { ++counts[numbererOf(place)]; });
+  table.eachKey([&](Key, std::uint64_t place) { ++counts[numbererOf(place)]; });
   std::vector<int> next = startsOf(counts);
   std::vector<std::uint64_t> out(table.size()), in;
-  table.eachId([&](std::uint64_t, std::uint64_t place) {
+  table.eachKey([&](Key, std::uint64_t place) {
     out[static_cast<std::size_t>(next[numbererOf(place)]++)] = place;
   });
   everyRankDone = false; // for numbersOf()
@@ -219,34 +284,30 @@ Outcome SpreadIds::numberAll() {
   exchange(numbers, inCounts, back, counts);
   // The numbers come back as the places went, in the order of the slots by numberer.
   next = startsOf(counts);
-  table.eachId([&](std::uint64_t, std::uint64_t &place) {
+  table.eachKey([&](Key, std::uint64_t &place) {
     place = static_cast<std::uint64_t>(back[static_cast<std::size_t>(next[numbererOf(place)]++)]);
   });
   return std::nullopt;
 }
 
-bool SpreadIds::numbersOf(const std::vector<std::uint64_t> &ids, std::size_t count,
-                          std::vector<std::int32_t> &numbers, bool done) {
+template <class Keys>
+bool SpreadKeys<Keys>::numbersOf(const List &read, std::size_t count,
+                                 std::vector<std::int32_t> &numbers, bool done) {
   if (everyRankDone) {
     numbers.clear();
     return true;
   }
-  std::vector<std::uint64_t> &sorted = scratch.sorted, &in = scratch.idsIn;
   std::vector<std::uint32_t> &from = scratch.from;
   std::vector<int> &counts = scratch.counts, &inCounts = scratch.inCounts;
-  byOwner(ids, count);
+  byOwner(read, count);
   everyRankDone = tellCounts(counts, done, inCounts);
-  exchange(sorted, counts, in, inCounts);
+  exchangeKeys();
   std::vector<std::int32_t> &answers = scratch.answers, &back = scratch.back;
-  answers.resize(in.size());
-  for (std::size_t first = 0; first < in.size(); first += kMostReadAhead) {
-    const std::size_t last = std::min(in.size(), first + kMostReadAhead);
-    table.readAhead(in.data() + first, last - first);
-    for (std::size_t i = first; i < last; ++i) {
-      const std::uint64_t *number = table.find(in[i]);
-      answers[i] = number == nullptr ? -1 : static_cast<std::int32_t>(*number);
-    }
-  }
+  answers.resize(scratch.keysIn.size());
+  eachKeyTaken([this, &answers](std::size_t i, Key key, std::uint64_t hash) {
+    const std::uint64_t *number = table.find(key, hash);
+    answers[i] = number == nullptr ? -1 : static_cast<std::int32_t>(*number);
+  });
   exchange(answers, inCounts, back, counts);
   numbers.resize(count);
   for (std::size_t k = 0; k < count; ++k)
@@ -254,58 +315,84 @@ bool SpreadIds::numbersOf(const std::vector<std::uint64_t> &ids, std::size_t cou
   return everyRankDone;
 }
 
-void SpreadIds::keepKeysInOrder() {
-  keys = table.takeInIdOrder();
+template <class Keys> void SpreadKeys<Keys>::keepKeysInOrder() {
+  scratch = {};
+  keys = table.takeInKeyOrder();
 }
 
-void SpreadIds::serveKeys() const {
+template <class Keys> std::string SpreadKeys<Keys>::messageFrom(std::size_t &at) const {
+  std::string message;
+  while (at < keys.size() && message.size() < messageBytes()) {
+    put(message, static_cast<std::int32_t>(keys.valueAt(at)));
+    if constexpr (Keys::kNames)
+      putText(message, keys.keyAt(at));
+    else
+      put(message, keys.keyAt(at));
+    ++at;
+  }
+  return message;
+}
+
+template <class Keys>
+void SpreadKeys<Keys>::keysOf(const std::string &message,
+                              std::vector<std::pair<Key, std::int32_t>> &into) {
+  into.clear();
+  for (std::size_t at = 0; at < message.size();) {
+    std::int32_t number = 0;
+    get(message, at, number);
+    Key key{};
+    if constexpr (Keys::kNames)
+      key = getText(message, at);
+    else
+      get(message, at, key);
+    into.emplace_back(key, number);
+  }
+}
+
+template <class Keys> void SpreadKeys<Keys>::serveKeys() const {
   std::size_t at = 0;
   for (;;) {
     int ask = 0;
     MPI_Recv(&ask, 1, MPI_INT, 0, kAskTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
     if (ask == 0)
       return;
-    const std::size_t size = std::min(keysAsked(), keys.size() - at);
-    if (size == 0) {
-      job.sendBytes("", 0); // these keys are through; a next pass starts again
-      at = 0;
-      continue;
-    }
-    job.sendBytes({reinterpret_cast<const char *>(&keys[at]), size * sizeof(OwnedIds::IdAndValue)},
-                  0);
-    at += size;
+    const std::string message = messageFrom(at);
+    if (message.empty())
+      at = 0; // these keys are through; a next pass starts again
+    job.sendBytes(message, 0);
   }
 }
 
-void SpreadIds::askKeys(int from, std::vector<OwnedIds::IdAndValue> &into) const {
+template <class Keys> std::string SpreadKeys<Keys>::askKeys(int from, std::size_t &at) const {
+  if (from == 0)
+    return messageFrom(at);
   int ask = 1;
   MPI_Send(&ask, 1, MPI_INT, from, kAskTag, MPI_COMM_WORLD);
-  const std::string bytes = job.receiveBytes(from);
-  into.resize(bytes.size() / sizeof(OwnedIds::IdAndValue));
-  if (!into.empty())
-    std::memcpy(static_cast<void *>(into.data()), bytes.data(),
-                into.size() * sizeof(OwnedIds::IdAndValue));
+  return job.receiveBytes(from);
 }
 
-void SpreadIds::endServing() const {
+template <class Keys> void SpreadKeys<Keys>::endServing() const {
   int ask = 0;
   for (int rank = 1; rank < job.ranks; ++rank)
     MPI_Send(&ask, 1, MPI_INT, rank, kAskTag, MPI_COMM_WORLD);
 }
 
-std::int64_t SpreadIds::batchEdges() const {
+template <class Keys> std::int64_t SpreadKeys<Keys>::batchEdges() const {
   constexpr std::uint64_t kMost = std::uint64_t{1} << 17, kLeast = std::uint64_t{1} << 12;
   constexpr std::uint64_t kBytesAnEdge = 128;
   const std::uint64_t fits = budget ? budget->bytes / 8 / kBytesAnEdge : kMost;
   return static_cast<std::int64_t>(std::clamp(fits, kLeast, kMost));
 }
 
-std::uint64_t SpreadIds::bytes() const {
-  return table.bytes() + sizeof(OwnedIds::IdAndValue) * std::uint64_t{keys.capacity()};
+template <class Keys> std::uint64_t SpreadKeys<Keys>::bytes() const {
+  return table.bytes() + keys.bytes();
 }
 
-std::uint64_t SpreadIds::growthBytes() const {
+template <class Keys> std::uint64_t SpreadKeys<Keys>::growthBytes() const {
   return numbered ? 0 : table.growthBytes();
 }
+
+template class SpreadKeys<IdKeys>;
+template class SpreadKeys<NameKeys>;
 
 } // namespace label_edges
