@@ -1373,14 +1373,16 @@ TEST(LabelEdgesMpi, EveryRankStaysWithinItsBudget) {
 }
 
 // With the ids spread over the ranks too, the file of vertices read by the last rank after its
-// shares: its new vertices come after those of every edge.
+// shares: its new vertices come after those of every edge, and are kept where the last batch
+// of edges that rank read is full.
 TEST(LabelEdgesMpi, AddsVerticesAndListsComponentsAsOneProcessDoes) {
   Scratch scratch;
-  // Each file brings vertices of its own, which the files of vertices must come after.
+  // Each file brings vertices of its own, which the files of vertices must come after; its
+  // 4,096 edges are a whole batch of those read within 4M.
   std::vector<std::string> files;
   for (int part = 0; part < 3; ++part) {
     std::string edges;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 4096; ++i)
       edges += std::to_string(i * 7 % 2000 + 1000 * part) + " " +
                std::to_string(i * 13 % 1999 + 1000 * part) + "\n";
     files.push_back(scratch.write("part-" + std::to_string(part), edges));
@@ -1394,10 +1396,15 @@ TEST(LabelEdgesMpi, AddsVerticesAndListsComponentsAsOneProcessDoes) {
     return runLabelEdges(args, {}, program);
   };
   const Ran one = run({LABEL_EDGES}, ".one", {});
-  for (const std::vector<std::string> &options :
-       {std::vector<std::string>{}, std::vector<std::string>{"--spread"}}) {
-    const std::string way = options.empty() ? "merged" : "spread";
-    const Ran three = run(onRanks(3), ".three", options);
+  struct Way {
+    std::string name;
+    int ranks;
+    std::vector<std::string> options;
+  };
+  for (const Way &ranksWay : {Way{"merged", 3, {}}, Way{"spread", 3, {"--spread"}},
+                              Way{"spread within 4M", 2, {"--spread", "--memory", "4M"}}}) {
+    const std::string &way = ranksWay.name;
+    const Ran three = run(onRanks(ranksWay.ranks), ".three", ranksWay.options);
     EXPECT_EQ(three.status, 0) << way << ": " << three.err;
     EXPECT_EQ(three.out, one.out) << way;
     EXPECT_EQ(firstDifference(readFile(scratch.path("labels.three")),
