@@ -15,7 +15,8 @@ namespace label_edges {
 
 // Open addressing over slots of a name's hash, its value and where its bytes lie, at most three
 // quarters full, probed linearly: the bytes of a name are read only where the hashes agree. The
-// names' bytes lie one after another in a block of their own.
+// names' bytes lie one after another in a block of their own. A name's hash is its NameHash
+// mixed by a TabulationHash, since the NameHash's low bits follow the name's first bytes.
 class OwnedNames {
 public:
   using Key = std::string_view;
@@ -34,12 +35,12 @@ public:
     std::uint64_t bytes() const { return text.capacity() + sizeof(Slot) * names.capacity(); }
   };
 
-  explicit OwnedNames(RandomWords &random) : hashOfName(random) {
+  explicit OwnedNames(RandomWords &random) : hashOfName(random), mix(random) {
     slots.assign(kLeastSlots, kFreeSlot);
   }
 
   // What valueOf() and find() take with each name, computed once for both and readAhead().
-  std::uint64_t hashOf(std::string_view name) const { return hashOfName(name); }
+  std::uint64_t hashOf(std::string_view name) const { return mix(hashOfName(name)) >> 1; }
   // The value of `name`, whose hashOf() is `hash`, made `value` where the name is new.
   std::uint64_t &valueOf(std::string_view name, std::uint64_t hash, std::uint64_t value) {
     std::size_t at = slotOf(name, hash);
@@ -109,12 +110,13 @@ public:
   }
 
 private:
-  // No hash of a name reaches 2^61: a free slot holds this.
+  // No hash of a name reaches 2^63: a free slot holds this.
   static constexpr std::uint64_t kFree = UINT64_MAX;
   static constexpr Slot kFreeSlot{kFree, 0, 0, 0};
   static constexpr std::size_t kLeastSlots = std::size_t{1} << 10;
 
   NameHash hashOfName;
+  TabulationHash mix;
   VertexArray<Slot> slots; // a power of two of them, but once taken
   VertexArray<char> text;  // the names' bytes, in the order they came
   std::size_t count = 0;

@@ -33,15 +33,16 @@ struct IdKeys {
   using Table = OwnedIds;
   using OwnerHash = TabulationHash;
 };
-// or names, each sent as its size and its bytes. Their owner goes by their NameHash, which lies
-// below 2^61, spread over every 64-bit value.
+// or names, each sent as its size and its bytes. Their owner goes by their NameHash, whose
+// bits follow the names' bytes too closely to pick from alone, mixed by a TabulationHash.
 class NameOwnerHash {
 public:
-  explicit NameOwnerHash(RandomWords &random) : hash(random) {}
-  std::uint64_t operator()(std::string_view name) const { return hash(name) << 3; }
+  explicit NameOwnerHash(RandomWords &random) : hash(random), mix(random) {}
+  std::uint64_t operator()(std::string_view name) const { return mix(hash(name)); }
 
 private:
   NameHash hash;
+  TabulationHash mix;
 };
 struct NameKeys {
   static constexpr bool kNames = true;

@@ -2,13 +2,16 @@
 #include "lines.hpp"
 #include "owned_ids.hpp"
 #include "owned_names.hpp"
+#include "spread_keys.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +69,36 @@ TYPED_TEST(OwnedKeys, KeepEveryKeyWithItsValueThroughEveryGrowth) {
     ++k;
   }
   EXPECT_EQ(table.size(), 0u);
+}
+
+// Names alike but for a few bytes, as "v0" to "v99999", fall evenly over the slots of a table
+// and over the ranks that own them: the hashes they go by are not the names' bytes in other
+// words.
+TEST(OwnedNames, NamesAlikeFallEvenlyOverSlotsAndOwners) {
+  RandomWords random;
+  const OwnedNames table(random);
+  const NameOwnerHash owner(random);
+  constexpr std::size_t kNames = 100'000, kBins = 16;
+  std::vector<std::size_t> slots(kBins, 0), owners(kBins, 0);
+  for (std::size_t n = 0; n < kNames; ++n) {
+    const std::string name = "v" + std::to_string(n);
+    ++slots[table.hashOf(name) % kBins];
+    __extension__ using Wide = unsigned __int128;
+    ++owners[static_cast<std::size_t>((Wide{owner(name)} * kBins) >> 64)];
+  }
+  // An even share is 6,250 names; chance alone strays from it by some 80.
+  const auto uneven = [](const std::vector<std::size_t> &bins) {
+    return std::find_if(bins.begin(), bins.end(),
+                        [](std::size_t share) {
+                          return share + 600 < kNames / kBins || share > kNames / kBins + 600;
+                        }) -
+           bins.begin();
+  };
+  const auto slotBin = uneven(slots), ownerBin = uneven(owners);
+  EXPECT_EQ(slotBin, kBins) << "slots ending in " << slotBin << " take "
+                            << slots[std::size_t(slotBin)] << " names";
+  EXPECT_EQ(ownerBin, kBins) << "owner " << ownerBin << " takes " << owners[std::size_t(ownerBin)]
+                             << " names";
 }
 
 } // namespace
