@@ -232,6 +232,8 @@ Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput
                         const PieceLabelling<Numbers> &components) {
   const auto componentOf = [&components](std::int32_t v) { return components.componentOf(v); };
   using Key = std::conditional_t<EdgeReader<Numbers>::kNames, std::string_view, std::uint64_t>;
+  // A first name is kept as a copy: the key visited may lie where the next visit is read.
+  using KeptKey = std::conditional_t<EdgeReader<Numbers>::kNames, std::string, std::uint64_t>;
   const auto componentCount = static_cast<std::size_t>(count);
   std::vector<std::int64_t> sizes(componentCount);
   std::vector<std::int32_t> first(componentCount, -1);
@@ -240,12 +242,12 @@ Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput
     if (sizes[c]++ == 0)
       first[c] = v;
   }
-  std::vector<Key> firstKey(componentCount);
+  std::vector<KeptKey> firstKey(componentCount);
   numbers.eachVertex(
       [&](Key key, std::int32_t number) {
         const auto c = static_cast<std::size_t>(componentOf(number));
         if (first[c] == number)
-          firstKey[c] = key;
+          firstKey[c] = KeptKey(key);
       },
       [&components](std::int32_t number) { components.readAheadLinkOf(number); });
   std::vector<std::int32_t> order(componentCount);
