@@ -48,8 +48,9 @@ std::string help(bool readsStandardInput) {
          "  --progress      show how far the run has come on standard error, whatever it is\n" +
          (readsStandardInput
               ? ""
-              : "  --spread        keep each id on one rank only, for more vertices than one rank\n"
-                "                  holds; taken anyway where SIZE is too small for them\n") +
+              : "  --spread        keep each id or name on one rank only, for more vertices than\n"
+                "                  one rank holds; taken anyway where SIZE is too small for "
+                "them\n") +
          "  -h, --help      show this help\n"
          "  --version       show the version\n";
 }

@@ -18,7 +18,7 @@ struct Options {
   std::optional<Budget> memory;
   Syntax syntax;
   bool progress = false; // shown on standard error whatever it is
-  bool spread = false;   // label_edges_mpi's ids spread over the ranks from the start
+  bool spread = false;   // label_edges_mpi's ids or names spread over the ranks from the start
   enum class Action { label, help, version } action = Action::label;
 };
 

@@ -50,41 +50,31 @@ inline std::size_t keyMessages(std::uint64_t vertices) {
 }
 
 // A forest's keys by number as a merge sends them, kKeysAMessage a message: ids in 8 bytes
-// each, straight from their array by number, which a receiver numbers as they lie; names each
-// with its length.
+// each, straight from their array by number, which a receiver numbers as they lie. Names are
+// never merged: they are spread over the ranks instead.
 template <class Numbers> class KeysToSend {
 public:
   // Throws std::bad_alloc where ids held by id find no room for an array by number.
   explicit KeysToSend(const Numbers &keys) : numbers(keys) {
-    if constexpr (!EdgeReader<Numbers>::kNames) {
-      if (const VertexArray<std::uint64_t> *hashed = numbers.idsByNumber()) {
-        byNumber = hashed->data();
-      } else {
-        made.resize(static_cast<std::size_t>(numbers.vertices()));
-        numbers.eachVertex([this](std::uint64_t id, std::int32_t number) {
-          made[static_cast<std::size_t>(number)] = id;
-        });
-        byNumber = made.data();
-      }
+    if (const VertexArray<std::uint64_t> *hashed = numbers.idsByNumber()) {
+      byNumber = hashed->data();
+    } else {
+      made.resize(static_cast<std::size_t>(numbers.vertices()));
+      numbers.eachVertex([this](std::uint64_t id, std::int32_t number) {
+        made[static_cast<std::size_t>(number)] = id;
+      });
+      byNumber = made.data();
     }
   }
   KeysToSend(const KeysToSend &) = delete;
   KeysToSend &operator=(const KeysToSend &) = delete;
 
-  // Message m of keyMessages(): names are written into `bytes`, which may throw
-  // std::bad_alloc; ids are where they lie.
-  std::string_view message(std::size_t m, std::string &bytes) const {
+  // Message m of keyMessages(), where the ids lie.
+  std::string_view message(std::size_t m) const {
     const auto count = static_cast<std::size_t>(numbers.vertices());
     const std::size_t first = m * kKeysAMessage, last = std::min(count, first + kKeysAMessage);
-    if constexpr (EdgeReader<Numbers>::kNames) {
-      bytes.clear();
-      for (std::size_t n = first; n < last; ++n)
-        putText(bytes, numbers.nameOf(static_cast<std::int32_t>(n)));
-      return bytes;
-    } else {
-      return {reinterpret_cast<const char *>(byNumber + first),
-              (last - first) * sizeof(std::uint64_t)};
-    }
+    return {reinterpret_cast<const char *>(byNumber + first),
+            (last - first) * sizeof(std::uint64_t)};
   }
 
 private:
@@ -168,19 +158,10 @@ template <class Numbers> Outcome ForestMerge<Numbers>::numberKeys(std::string_vi
     if (Outcome failure = labelling.roomFor(held))
       return failure;
     const std::size_t last = std::min(local.size(), numbered + kKeysBetweenLooks);
-    if constexpr (EdgeReader<Numbers>::kNames) {
-      for (; numbered < last && at < keys.size(); ++numbered) {
-        local[numbered] = numbers.numberOf(getText(keys, at));
-        if (local[numbered] < 0)
-          return overflow;
-      }
-    } else {
-      const std::size_t count =
-          std::min(last - numbered, (keys.size() - at) / sizeof(std::uint64_t));
-      if (!numberIds(keys.data() + at, count))
-        return overflow;
-      at += count * sizeof(std::uint64_t);
-    }
+    const std::size_t count = std::min(last - numbered, (keys.size() - at) / sizeof(std::uint64_t));
+    if (!numberIds(keys.data() + at, count))
+      return overflow;
+    at += count * sizeof(std::uint64_t);
   }
   if (numbered < local.size())
     return std::nullopt; // more to come

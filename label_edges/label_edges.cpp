@@ -79,8 +79,8 @@ int main(int argc, char **argv) {
   Options options;
   Outcome wrong = readOptions(argc, argv, options);
   if (!wrong && options.spread)
-    wrong = Failure{"", "--spread spreads the ids over the ranks of label_edges_mpi; one process "
-                        "keeps them all"};
+    wrong = Failure{"", "--spread spreads the vertices over the ranks of label_edges_mpi; one "
+                        "process keeps them all"};
   if (wrong || options.action != Options::Action::label)
     return answerWithoutLabelling(options, wrong);
   try {

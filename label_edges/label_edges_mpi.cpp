@@ -3,8 +3,8 @@
 // least as many as ranks, byte ranges split at line starts otherwise) and labels it in pieces;
 // the ranks then merge what they found in about log2(P) rounds, a rank joining the trees it
 // is sent to its own forest. Where a budget cannot hold those merges, or with --spread, the
-// ids are spread over the ranks instead, each keeping its own (labelSpread()). Rank 0 writes
-// the summary and the labels, byte for byte those of label_edges on the same files. Its
+// ids or names are spread over the ranks instead, each keeping its own (labelSpread()). Rank 0
+// writes the summary and the labels, byte for byte those of label_edges on the same files. Its
 // manual page is label_edges.1's.
 #include "command_line.hpp"
 #include "failure.hpp"
@@ -204,9 +204,8 @@ template <class Numbers> Outcome sendKeys(const Job &job, const Numbers &numbers
   std::size_t sent = 0;
   try {
     const KeysToSend<Numbers> keys(numbers);
-    std::string bytes;
     for (; sent < keyMessages(count); ++sent)
-      job.sendBytes(keys.message(sent, bytes), to);
+      job.sendBytes(keys.message(sent), to);
   } catch (const std::bad_alloc &) {
     if (sent < keyMessages(count))
       job.sendBytes("", to);
@@ -432,11 +431,18 @@ private:
   std::thread thread;
 };
 
+// Whether a job of `ranks` ranks spreads the vertices over them from the start: where asked,
+// and for names on more than one rank, whose merges take longer, since rank 0 numbers every
+// name anew as it merges, than the spread's second reading.
+bool spreadFromTheStart(const Options &options, int ranks) {
+  return options.spread || (options.syntax.names && ranks > 1);
+}
+
 // A rank's part of the job before the merges: the checks at start, and its shares read and
 // labelled. Where the launcher says where this rank stands, the rank reads its shares on a
 // thread of its own while MPI starts, which takes a large part of a second, and stops if any
 // rank's start failed; where it does not say, or says otherwise than MPI, it reads them after.
-// Where the ids are to be spread from the start (--spread), it reads nothing.
+// Where the vertices are to be spread from the start (spreadFromTheStart()), it reads nothing.
 template <class Numbers> struct RankStart {
   Job job;
   Outputs outputs; // rank 0's
@@ -448,7 +454,7 @@ template <class Numbers> struct RankStart {
     const std::optional<Job> told = jobFromEnvironment();
     Outcome startFailure;
     BackgroundWork reading;
-    const bool spreadAtOnce = options.spread;
+    bool spreadAtOnce = spreadFromTheStart(options, told ? told->ranks : 1);
     if (told) {
       startFailure = checkAtStart(options, told->rank == 0 ? &outputs : nullptr);
       if (!startFailure && !spreadAtOnce) {
@@ -469,6 +475,7 @@ template <class Numbers> struct RankStart {
         outputs.labels.reset();
         outputs.components.reset();
         startFailure = checkAtStart(options, job.rank == 0 ? &outputs : nullptr);
+        spreadAtOnce = spreadFromTheStart(options, job.ranks);
       }
     }
     if (job.anyFailed(startFailure))
@@ -744,8 +751,11 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
   RankStart<Numbers> start;
   Ended ended = start.run(options, argc, argv);
   const Job &job = start.job;
-  if (ended == Ended::well)
-    ended = mergeInRounds(job, options, *start.work);
+  // Names on more than one rank are spread from the start: only ids are merged.
+  if constexpr (!EdgeReader<Numbers>::kNames) {
+    if (ended == Ended::well)
+      ended = mergeInRounds(job, options, *start.work);
+  }
   if (ended == Ended::failed)
     return 1;
   if (ended == Ended::toSpread) {

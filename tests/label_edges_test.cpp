@@ -595,8 +595,8 @@ INSTANTIATE_TEST_SUITE_P(
                     InvocationCase{"LabelsLast", {"FILE", "--labels"}, "--labels needs OUT"},
                     InvocationCase{"SpreadInOneProcess",
                                    {"--spread", "FILE"},
-                                   "--spread spreads the ids over the ranks of label_edges_mpi; "
-                                   "one process keeps them all"}),
+                                   "--spread spreads the vertices over the ranks of "
+                                   "label_edges_mpi; one process keeps them all"}),
     CaseName());
 
 TEST(LabelEdges, HelpAndVersionGoToStandardOutput) {
@@ -1186,6 +1186,15 @@ TEST(LabelEdges, RunningOutOfMemoryFailsLeavingEverythingAsItWas) {
   EXPECT_EQ(namesIn(scratch.path("")), (Names{"edges.txt", "err", "labels.txt"}));
 }
 
+// `err` as the program `name` says it: each line's "label_edges: " as "<name>: ".
+std::string saidBy(const std::string &name, std::string err) {
+  const std::string own = "label_edges: ";
+  for (std::size_t at = 0; (at = err.find(own, at)) != std::string::npos; at += name.size() + 2)
+    if (at == 0 || err[at - 1] == '\n')
+      err.replace(at, own.size(), name + ": ");
+  return err;
+}
+
 #ifdef LABEL_EDGES_MPI
 // label_edges_mpi names itself, and offers and takes only files, which ranks can share.
 TEST(LabelEdgesMpi, NamesItselfAndRefusesWhatRanksCannotShare) {
@@ -1330,15 +1339,16 @@ TEST(LabelEdgesMpi, MergesForestsOfManyMessages) {
 // peak stays within SIZE and the 64 MiB allowed besides, whether the run ends or names the size
 // it needs. Each line is a pair of its own, so that every merge brings a forest of new vertices.
 // Where rank 0 cannot hold every vertex, the ids are spread over the ranks, which label them
-// as one process does.
+// as one process does; and so are names.
 TEST(LabelEdgesMpi, EveryRankStaysWithinItsBudget) {
   Scratch scratch;
   std::mt19937_64 rng(5);
-  std::string text;
-  for (int i = 0; i < 1'000'000; ++i)
-    text += std::to_string(rng() >> 1) + " " + std::to_string(rng() >> 1) + "\n";
-  const std::string file = scratch.write("pairs.txt", text);
-  const Ran one = runLabelEdges({"--labels", scratch.path("labels.one"), file});
+  std::string ids, names;
+  for (int i = 0; i < 1'000'000; ++i) {
+    const std::string first = std::to_string(rng() >> 1), second = std::to_string(rng() >> 1);
+    ids += first + " " + second + "\n";
+    names += "v" + first + " v" + second + "\n";
+  }
   // Each rank runs under peak_memory, which a rank's failure must not stop before it writes.
   std::vector<std::string> program = onRanks(3);
   program.insert(program.begin() + 1, {"--mca", "orte_abort_on_non_zero_status", "0"});
@@ -1351,23 +1361,40 @@ TEST(LabelEdgesMpi, EveryRankStaysWithinItsBudget) {
     const char *size;
     bool enough;
   };
-  for (const Budget budget : {Budget{"16M", false}, Budget{"64M", true}, Budget{"128M", true}}) {
-    const std::string labels = scratch.path(std::string("labels.") + budget.size);
-    const Ran run = runLabelEdges({"--memory", budget.size, "--labels", labels, file}, {}, program);
-    // mpirun, told to let the other ranks end, exits 0 whatever they did.
-    if (budget.enough) {
-      EXPECT_EQ(run.err, "") << "at " << budget.size;
-      EXPECT_EQ(run.out, one.out) << "at " << budget.size;
-      EXPECT_EQ(firstDifference(readFile(labels), readFile(scratch.path("labels.one"))), "")
-          << "in the labels at " << budget.size;
-    } else {
-      EXPECT_NE(run.err.find("is too small for the"), std::string::npos) << run.err;
-    }
-    // AddressSanitizer's shadow and quarantine hold more than the program asks for.
-    for (int rank = 0; rank < 3 && !kUnderAddressSanitizer; ++rank) {
-      const long peakKiB = std::stol(readFile(scratch.path("peak.") + std::to_string(rank)));
-      EXPECT_LE(peakKiB, (std::stol(budget.size) + 64) << 10)
-          << "rank " << rank << " at " << budget.size;
+  struct Kind {
+    std::vector<std::string> options;
+    std::string file;
+    std::vector<Budget> budgets;
+  };
+  for (const Kind &kind :
+       {Kind{{}, scratch.write("ids.txt", ids), {{"16M", false}, {"64M", true}, {"128M", true}}},
+        Kind{{"--names"}, scratch.write("names.txt", names), {{"16M", false}, {"256M", true}}}}) {
+    const auto run = [&](std::vector<std::string> options, const std::string &labels,
+                         const std::vector<std::string> &by) {
+      options.insert(options.end(), kind.options.begin(), kind.options.end());
+      options.insert(options.end(), {"--labels", labels, kind.file});
+      return runLabelEdges(options, {}, by);
+    };
+    const std::string oneLabels = kind.file + ".labels.one";
+    const Ran one = run({}, oneLabels, {LABEL_EDGES});
+    for (const Budget &budget : kind.budgets) {
+      const std::string at = kind.file + " at " + budget.size;
+      const std::string labels = kind.file + ".labels." + budget.size;
+      const Ran ran = run({"--memory", budget.size}, labels, program);
+      // mpirun, told to let the other ranks end, exits 0 whatever they did.
+      if (budget.enough) {
+        EXPECT_EQ(ran.err, saidBy("label_edges_mpi", one.err)) << at;
+        EXPECT_EQ(ran.out, one.out) << at;
+        EXPECT_EQ(firstDifference(readFile(labels), readFile(oneLabels)), "")
+            << "in the labels of " << at;
+      } else {
+        EXPECT_NE(ran.err.find("is too small for the"), std::string::npos) << ran.err;
+      }
+      // AddressSanitizer's shadow and quarantine hold more than the program asks for.
+      for (int rank = 0; rank < 3 && !kUnderAddressSanitizer; ++rank) {
+        const long peakKiB = std::stol(readFile(scratch.path("peak.") + std::to_string(rank)));
+        EXPECT_LE(peakKiB, (std::stol(budget.size) + 64) << 10) << "rank " << rank << ", " << at;
+      }
     }
   }
 }
@@ -1547,15 +1574,6 @@ struct Way {
 constexpr int kAlone = -1, kAloneToldElsewhere = -2;
 
 class Pieces : public testing::TestWithParam<std::tuple<PiecesCase, Way>> {};
-
-// `err` as the program `name` says it: each line's "label_edges: " as "<name>: ".
-std::string saidBy(const std::string &name, std::string err) {
-  const std::string own = "label_edges: ";
-  for (std::size_t at = 0; (at = err.find(own, at)) != std::string::npos; at += name.size() + 2)
-    if (at == 0 || err[at - 1] == '\n')
-      err.replace(at, own.size(), name + ": ");
-  return err;
-}
 
 // Labelled at a budget that gives one piece, a few or hundreds, or across 1 to 4 ranks, every
 // input gives the output, labels file, components file and messages of one process without a

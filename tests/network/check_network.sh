@@ -92,9 +92,10 @@ same_as_one_process names --names "$work/names1.txt" "$work/names2.txt.gz"
 # A bad line in the share of h3's rank: the one message, with its line in the whole file.
 awk 'NR == 130000 { print "7 x"; next } { print }' "$work/ids.txt" >"$work/bad.txt"
 same_as_one_process "a bad line" "$work/bad.txt"
-# The same with the ids spread over the hosts.
+# The same with the ids, or names, spread over the hosts.
 job_options=(--spread)
 same_as_one_process "ids spread" "$work/ids.txt"
+same_as_one_process "names spread" --names "$work/names1.txt" "$work/names2.txt.gz"
 same_as_one_process "a bad line, ids spread" "$work/bad.txt"
 job_options=()
 
@@ -160,4 +161,4 @@ fault_ends_the_job "a rank killed, ids spread" kill_rank 30 --spread
 fault_ends_the_job "a link cut" cut_link 120
 
 [ "$failures" -eq 0 ] || exit 1
-echo "four hosts${delay:+, ${delay[0]} ms a link}: the same bytes, ids spread or not; a rank killed and a link cut end the job"
+echo "four hosts${delay:+, ${delay[0]} ms a link}: the same bytes, vertices spread or not; a rank killed and a link cut end the job"

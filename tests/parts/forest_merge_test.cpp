@@ -2,7 +2,6 @@
 // them, without MPI in between.
 #include "forest_merge.hpp"
 #include "id_numbers.hpp"
-#include "name_numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +45,8 @@ template <class Numbers> void merge(Side<Numbers> &sender, Side<Numbers> &receiv
   const auto vertices = static_cast<std::size_t>(sender.labelling.vertexNumbers().vertices());
   ASSERT_FALSE(merging.expectKeys(vertices));
   const KeysToSend<Numbers> keys(sender.labelling.vertexNumbers());
-  std::string bytes;
   for (std::size_t m = 0; m < keyMessages(vertices); ++m)
-    ASSERT_FALSE(merging.numberKeys(keys.message(m, bytes)));
+    ASSERT_FALSE(merging.numberKeys(keys.message(m)));
   ASSERT_EQ(merging.messages(), treeMessages(vertices));
   std::vector<std::int32_t> message;
   message.reserve(kTreesAMessage);
@@ -80,14 +78,6 @@ TEST(ForestMerge, NumbersNewIdsInTheSendersOrderNotById) {
   EXPECT_EQ(numbers.numberOf(4), 2);
   EXPECT_EQ(numbers.numberOf(3), 3);
   EXPECT_EQ(receiver.components(), (std::vector<std::int32_t>{0, 1, 2, 2}));
-}
-
-TEST(ForestMerge, NamesGoByNumberWithTheirLengths) {
-  Side<NameNumbers> receiver(std::vector<std::string>{"b", "a"}, {0, 1});
-  Side<NameNumbers> sender(std::vector<std::string>{"a", "longer name", "b"}, {0, 0, 0});
-  merge(sender, receiver);
-  EXPECT_EQ(receiver.labelling.vertexNumbers().vertices(), 3);
-  EXPECT_EQ(receiver.components(), (std::vector<std::int32_t>{0, 0, 0}));
 }
 
 TEST(ForestMerge, TakesEveryMessageOfALargeForest) {
