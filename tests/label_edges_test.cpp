@@ -1346,8 +1346,8 @@ TEST(LabelEdgesMpi, EveryRankStaysWithinItsBudget) {
   std::string ids, names;
   for (int i = 0; i < 1'000'000; ++i) {
     const std::string first = std::to_string(rng() >> 1), second = std::to_string(rng() >> 1);
-    ids += first + " " + second + "\n";
-    names += "v" + first + " v" + second + "\n";
+    ids.append(first).append(" ").append(second).append("\n");
+    names.append("v").append(first).append(" v").append(second).append("\n");
   }
   // Each rank runs under peak_memory, which a rank's failure must not stop before it writes.
   std::vector<std::string> program = onRanks(3);
