@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -27,7 +28,13 @@ std::string keyFor(std::uint64_t n, const OwnedNames &) {
 
 template <class Table> class OwnedKeys : public testing::Test {};
 using Tables = testing::Types<OwnedIds, OwnedNames>;
-TYPED_TEST_SUITE(OwnedKeys, Tables);
+// The tests' names: of ids, or of names.
+struct TableNames {
+  template <class Table> static std::string GetName(int) {
+    return std::is_same_v<Table, OwnedIds> ? "OfIds" : "OfNames";
+  }
+};
+TYPED_TEST_SUITE(OwnedKeys, Tables, TableNames);
 
 // Through many growths, every key keeps the value it was first given, as a map keeps it, and a
 // key never added is not found; the ids at both ends of the range are ids like any other. Taken

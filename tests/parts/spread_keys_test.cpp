@@ -85,7 +85,13 @@ protected:
   }
 };
 using KeyKinds = testing::Types<IdKeys, NameKeys>;
-TYPED_TEST_SUITE(SpreadKeysTest, KeyKinds);
+// The tests' names: of ids, or of names.
+struct KindNames {
+  template <class Keys> static std::string GetName(int) {
+    return Keys::kNames ? "OfNames" : "OfIds";
+  }
+};
+TYPED_TEST_SUITE(SpreadKeysTest, KeyKinds, KindNames);
 
 TYPED_TEST(SpreadKeysTest, NumbersEveryKeyInTheOrderTheWholeJobFirstReadsIt) {
   using Key = typename TestFixture::KeyKept;
