@@ -225,6 +225,15 @@ Outcome writeLabels(Numbers &numbers, LabelsOutput &labels,
   return labels.finishWriting(writer);
 }
 
+// What keeps a key that Numbers' eachVertex() visits, once the visit is over: an id, or the
+// name's KeptName, a view where names stay put, a copy where the next visit may replace it.
+template <class Numbers, bool = EdgeReader<Numbers>::kNames> struct KeptKeyOf {
+  using type = std::uint64_t;
+};
+template <class Numbers> struct KeptKeyOf<Numbers, true> {
+  using type = typename Numbers::KeptName;
+};
+
 // Writes every component of `count` to `out`, "<component> <size> <first vertex>", largest
 // first and, among those of one size, by number; its first vertex is the first met.
 template <class Numbers>
@@ -232,8 +241,7 @@ Outcome writeComponents(const Numbers &numbers, std::int32_t count, LabelsOutput
                         const PieceLabelling<Numbers> &components) {
   const auto componentOf = [&components](std::int32_t v) { return components.componentOf(v); };
   using Key = std::conditional_t<EdgeReader<Numbers>::kNames, std::string_view, std::uint64_t>;
-  // A first name is kept as a copy: the key visited may lie where the next visit is read.
-  using KeptKey = std::conditional_t<EdgeReader<Numbers>::kNames, std::string, std::uint64_t>;
+  using KeptKey = typename KeptKeyOf<Numbers>::type;
   const auto componentCount = static_cast<std::size_t>(count);
   std::vector<std::int64_t> sizes(componentCount);
   std::vector<std::int32_t> first(componentCount, -1);

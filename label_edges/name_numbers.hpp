@@ -16,6 +16,7 @@ namespace label_edges {
 class NameNumbers {
 public:
   static constexpr bool kNames = true;
+  using KeptName = std::string_view; // the names stay put until release()
   explicit NameNumbers(RandomWords &random) : nameHash(random), slotHash(random) {}
 
   // `name` is not empty.

@@ -100,6 +100,8 @@ public:
   static constexpr bool kNames = Keys::kNames;
   using Key = typename Keys::Key;
   using List = typename Keys::List;
+  // A name visited lies in a message that the next visit may replace.
+  using KeptName = std::string;
 
   // `seed` is the same on every rank of `job`; the keys owned here, and what they bring, are
   // to stay within `budget` where one is given.
