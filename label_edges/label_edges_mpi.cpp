@@ -696,10 +696,17 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
         job, allShares, firstNames,
         [&spread](const std::vector<FirstNames> &every, std::vector<std::int32_t> &numbers) {
           typename Keys::List names;
-          if constexpr (Keys::kNames)
-            for (const FirstNames &line : every)
+          if constexpr (Keys::kNames) {
+            // What an int counts in one step, as a batch's names are; the lines past it go
+            // without the hint.
+            constexpr std::size_t kMostText = std::size_t{1} << 30;
+            for (const FirstNames &line : every) {
+              if (names.textSize() + line.first.size() + line.second.size() > kMostText)
+                break;
               for (const std::string *name : {&line.first, &line.second})
                 names.push_back(*name);
+            }
+          }
           spread.numbersOnce(names, numbers);
         });
   spread.keepKeysInOrder();

@@ -25,16 +25,8 @@
 
 namespace label_edges {
 
-// What SpreadKeys spreads: ids, each sent as its 8 bytes,
-struct IdKeys {
-  static constexpr bool kNames = false;
-  using Key = std::uint64_t;
-  using List = std::vector<std::uint64_t>;
-  using Table = OwnedIds;
-  using OwnerHash = TabulationHash;
-};
-// or names, each sent as its size and its bytes. Their owner goes by their NameHash, whose
-// bits follow the names' bytes too closely to pick from alone, mixed by a TabulationHash.
+// What a name's owner goes by: its NameHash, whose bits follow the name's bytes too closely to
+// pick from alone, mixed by a TabulationHash.
 class NameOwnerHash {
 public:
   explicit NameOwnerHash(RandomWords &random) : hash(random), mix(random) {}
@@ -44,6 +36,16 @@ private:
   NameHash hash;
   TabulationHash mix;
 };
+
+// What SpreadKeys spreads: ids, each sent as its 8 bytes,
+struct IdKeys {
+  static constexpr bool kNames = false;
+  using Key = std::uint64_t;
+  using List = std::vector<std::uint64_t>;
+  using Table = OwnedIds;
+  using OwnerHash = TabulationHash;
+};
+// or names, each sent as its size and its bytes.
 struct NameKeys {
   static constexpr bool kNames = true;
   using Key = std::string_view;
@@ -88,9 +90,6 @@ private:
       return keys.size() >= mostKeys;
   }
 };
-
-using IdsAsRead = KeysAsRead<IdKeys>;
-using NamesAsRead = KeysAsRead<NameKeys>;
 
 // The keys this rank owns, and the steps every rank takes with the others to number them all
 // in the order they first appear over the whole input. Every step marked collective must be
@@ -229,9 +228,6 @@ private:
   // The keys of a message, with their numbers.
   static void keysOf(const std::string &message, std::vector<std::pair<Key, std::int32_t>> &into);
 };
-
-using SpreadIds = SpreadKeys<IdKeys>;
-using SpreadNames = SpreadKeys<NameKeys>;
 
 template <class Keys>
 template <class Visit, class Ahead>
