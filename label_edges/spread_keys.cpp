@@ -36,7 +36,7 @@ std::vector<int> startsOf(const std::vector<int> &counts) {
   return starts;
 }
 
-constexpr int kAskTag = 1;
+constexpr int kAskTag = 1, kTextTag = 2;
 
 // The bits below a rank's number in a first place: all but those its largest number takes.
 unsigned placeBitsFor(int ranks) {
@@ -112,7 +112,8 @@ template <class T>
 void SpreadKeys<Keys>::exchange(const std::vector<T> &out, const std::vector<int> &counts,
                                 std::vector<T> &in, const std::vector<int> &inCounts) const {
   const BytesType<T> type;
-  in.resize(static_cast<std::size_t>(std::accumulate(inCounts.begin(), inCounts.end(), 0)));
+  in.resize(std::accumulate(inCounts.begin(), inCounts.end(), std::size_t{0},
+                            [](std::size_t sum, int count) { return sum + std::size_t(count); }));
   const std::vector<int> starts = startsOf(counts), inStarts = startsOf(inCounts);
   MPI_Alltoallv(out.data(), counts.data(), starts.data(), type.get(), in.data(), inCounts.data(),
                 inStarts.data(), type.get(), MPI_COMM_WORLD);
@@ -139,8 +140,23 @@ template <class Keys> void SpreadKeys<Keys>::exchangeKeys() {
     };
     bytesBy(scratch.sizes, scratch.counts, scratch.byteCounts);
     bytesBy(scratch.inSizes, scratch.inCounts, scratch.inByteCounts);
-    exchange(out.allText(), scratch.byteCounts, scratch.text, scratch.inByteCounts);
-    scratch.keysIn.assign(std::move(scratch.text), scratch.inSizes);
+    // Every rank's names to this one may pass what an int counts: each pair of ranks sends its
+    // own, to where its bytes start.
+    std::vector<char> &text = scratch.text;
+    text.resize(
+        std::accumulate(scratch.inByteCounts.begin(), scratch.inByteCounts.end(), std::size_t{0}));
+    std::vector<MPI_Request> requests(2 * ranks, MPI_REQUEST_NULL);
+    for (std::size_t r = 0, sent = 0, taken = 0; r < ranks; ++r) {
+      const int rank = static_cast<int>(r);
+      MPI_Irecv(text.data() + taken, scratch.inByteCounts[r], MPI_BYTE, rank, kTextTag,
+                MPI_COMM_WORLD, &requests[2 * r]);
+      MPI_Isend(out.allText().data() + sent, scratch.byteCounts[r], MPI_BYTE, rank, kTextTag,
+                MPI_COMM_WORLD, &requests[2 * r + 1]);
+      taken += static_cast<std::size_t>(scratch.inByteCounts[r]);
+      sent += static_cast<std::size_t>(scratch.byteCounts[r]);
+    }
+    MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE);
+    scratch.keysIn.assign(std::move(text), scratch.inSizes);
   }
 }
 
