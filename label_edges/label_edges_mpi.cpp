@@ -3,9 +3,9 @@
 // least as many as ranks, byte ranges split at line starts otherwise) and labels it in pieces;
 // the ranks then merge what they found in about log2(P) rounds, a rank joining the trees it
 // is sent to its own forest. Where a budget cannot hold those merges, or with --spread, the
-// ids or names are spread over the ranks instead, each keeping its own (labelSpread()). Rank 0
-// writes the summary and the labels, byte for byte those of label_edges on the same files. Its
-// manual page is label_edges.1's.
+// ids are spread over the ranks instead, each keeping its own (labelSpread()); and names on
+// more than one rank always are. Rank 0 writes the summary and the labels, byte for byte those
+// of label_edges on the same files. Its manual page is label_edges.1's.
 #include "command_line.hpp"
 #include "failure.hpp"
 #include "forest_merge.hpp"
