@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +84,15 @@ protected:
       spread.sendFirstPlaces(batches[b], batches[b].size(), b + 1 == batches.size());
     spread.endFirstPlaces();
   }
+  // The job's keys, made with `seed` and without a budget, sent and numbered: `numbered`.
+  void numberEveryKey(std::uint64_t seed) {
+    numbered.emplace(thisRank, seed, std::nullopt);
+    sendEveryFirstPlace(*numbered, thisRank);
+    ASSERT_FALSE(numbered->numberAll());
+  }
+
+  const Job thisRank = thisJob();
+  std::optional<SpreadKeys<Keys>> numbered;
 };
 using KeyKinds = testing::Types<IdKeys, NameKeys>;
 // The tests' names: of ids, or of names.
@@ -95,10 +105,9 @@ TYPED_TEST_SUITE(SpreadKeysTest, KeyKinds, KindNames);
 
 TYPED_TEST(SpreadKeysTest, NumbersEveryKeyInTheOrderTheWholeJobFirstReadsIt) {
   using Key = typename TestFixture::KeyKept;
-  const Job job = thisJob();
-  SpreadKeys<TypeParam> spread(job, 11, std::nullopt);
-  this->sendEveryFirstPlace(spread, job);
-  ASSERT_FALSE(spread.numberAll());
+  ASSERT_NO_FATAL_FAILURE(this->numberEveryKey(11));
+  const Job &job = this->thisRank;
+  SpreadKeys<TypeParam> &spread = *this->numbered;
   const std::map<Key, std::int32_t> expected = this->numbersOfAll(job, 2);
   EXPECT_EQ(spread.vertices(), static_cast<std::int32_t>(expected.size()));
   // Read again, each key gets its number, and a key never read none.
@@ -129,10 +138,9 @@ TYPED_TEST(SpreadKeysTest, NumbersEveryKeyInTheOrderTheWholeJobFirstReadsIt) {
 // it is asked, while the other ranks hand over their own.
 TYPED_TEST(SpreadKeysTest, RankZeroVisitsEveryKeyInOrder) {
   using Key = typename TestFixture::KeyKept;
-  const Job job = thisJob();
-  SpreadKeys<TypeParam> spread(job, 12, std::nullopt);
-  this->sendEveryFirstPlace(spread, job);
-  ASSERT_FALSE(spread.numberAll());
+  ASSERT_NO_FATAL_FAILURE(this->numberEveryKey(12));
+  const Job &job = this->thisRank;
+  SpreadKeys<TypeParam> &spread = *this->numbered;
   spread.keepKeysInOrder();
   if (job.rank != 0) {
     spread.serveKeys();
