@@ -44,7 +44,8 @@ Outcome labelAndWrite(const Options &options, Outputs &outputs, Progress &progre
       return failure;
     // The hint looks at the files' first lines only for names that may be headers.
     const std::vector<typename EdgeReader<Numbers>::FirstLine> none;
-    return writeLabelling(labelling, labelling.components().edgeCount(), outputs, progress,
+    return writeLabelling(labelling.vertexNumbers(), labelling.components(),
+                          labelling.components().edgeCount(), outputs, progress,
                           options.syntax.names && !options.syntax.header
                               ? labelling.edgeReader().edgesOnFirstLines()
                               : none);

@@ -673,7 +673,7 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
     handBackFreeMemory();
   Edges forestEdges;
   PieceLabelling<SpreadKeys<Keys>> forest(options.memory, spread, forestEdges);
-  // The forest links every vertex on every rank: it must fit beside the ids owned here.
+  // The forest links every vertex on every rank: it must fit beside the keys owned here.
   Outcome noRoom = forest.roomFor(0);
   if (noRoom)
     noRoom->where = job.name();
@@ -691,24 +691,24 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
   }
   using FirstLine = typename EdgeReader<KeysAsRead<Keys>>::FirstLine;
   std::vector<FirstLine> firstLines;
-  if (Keys::kNames && !options.syntax.header)
-    firstLines = firstLinesOnRankZero<FirstLine>(
-        job, allShares, firstNames,
-        [&spread](const std::vector<FirstNames> &every, std::vector<std::int32_t> &numbers) {
-          typename Keys::List names;
-          if constexpr (Keys::kNames) {
+  if constexpr (Keys::kNames) {
+    if (!options.syntax.header)
+      firstLines = firstLinesOnRankZero<FirstLine>(
+          job, allShares, firstNames,
+          [&spread](const std::vector<FirstNames> &every, std::vector<std::int32_t> &numbers) {
             // What an int counts in one step, as a batch's names are; the lines past it go
             // without the hint.
             constexpr std::size_t kMostText = std::size_t{1} << 30;
+            NameList names;
             for (const FirstNames &line : every) {
               if (names.textSize() + line.first.size() + line.second.size() > kMostText)
                 break;
               for (const std::string *name : {&line.first, &line.second})
                 names.push_back(*name);
             }
-          }
-          spread.numbersOnce(names, numbers);
-        });
+            spread.numbersOnce(names, numbers);
+          });
+  }
   spread.keepKeysInOrder();
   mergeSpreadForests(job, forest, spread.vertices());
   std::int64_t edgesInAll = 0;
@@ -716,18 +716,10 @@ int labelSpreadSteps(const Job &job, const Options &options, Outputs &outputs) {
   int status = 0;
   if (job.rank == 0) {
     Outcome failure = forest.finish();
-    Results results;
     if (!failure) {
-      results.vertices = spread.vertices();
-      results.edges = edgesInAll;
-      results.components = forest.componentCount();
-      results.largest = forest.largest();
       Progress quiet(Progress::Shown::never, false);
-      failure = writeResults(spread, outputs, quiet, results, forest);
+      failure = writeLabelling(spread, forest, edgesInAll, outputs, quiet, firstLines);
     }
-    if (!failure)
-      hintAtHeaders(firstLines, results.components, results.vertices,
-                    [&forest](std::int32_t v) { return forest.componentOf(v); });
     spread.endServing();
     if (failure) {
       report(*failure);
@@ -802,7 +794,8 @@ template <class Numbers> int labelAcrossRanks(const Options &options, int &argc,
     try {
       Progress quiet(Progress::Shown::never, false);
       if (!failure)
-        failure = writeLabelling(*work.labelling, edgesInAll, start.outputs, quiet, firstLines);
+        failure = writeLabelling(numbers, work.labelling->components(), edgesInAll, start.outputs,
+                                 quiet, firstLines);
     } catch (const std::bad_alloc &) {
       failure = Failure{"rank 0", "not enough memory"};
     }

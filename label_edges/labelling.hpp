@@ -325,19 +325,19 @@ void hintAtHeaders(const std::vector<FirstLine> &firstLines, std::int32_t compon
   }
 }
 
-// Once `labelling` is finished: writes its results, of `edges` edges (writeResults()), then
-// hints at the headers `firstLines` may be, as many as the hint is asked for.
+// Once `components`, a labelling of the vertices `numbers` numbers, is finished: writes its
+// results, of `edges` edges (writeResults()), then hints at the headers `firstLines` may be, as
+// many as the hint is asked for.
 template <class Numbers, class FirstLine>
-Outcome writeLabelling(Labelling<Numbers> &labelling, std::int64_t edges, Outputs &outputs,
-                       Progress &progress, const std::vector<FirstLine> &firstLines) {
-  const PieceLabelling<Numbers> &components = labelling.components();
+Outcome writeLabelling(Numbers &numbers, const PieceLabelling<Numbers> &components,
+                       std::int64_t edges, Outputs &outputs, Progress &progress,
+                       const std::vector<FirstLine> &firstLines) {
   Results results;
-  results.vertices = labelling.vertexNumbers().vertices();
+  results.vertices = numbers.vertices();
   results.edges = edges;
   results.components = components.componentCount();
   results.largest = components.largest();
-  if (Outcome failure =
-          writeResults(labelling.vertexNumbers(), outputs, progress, results, components))
+  if (Outcome failure = writeResults(numbers, outputs, progress, results, components))
     return failure;
   hintAtHeaders(firstLines, results.components, results.vertices,
                 [&components](std::int32_t v) { return components.componentOf(v); });

@@ -29,12 +29,13 @@ public:
   // What the list holds, with room to grow.
   std::size_t bytes() const { return text.capacity() + sizeof(std::size_t) * ends.capacity(); }
 
-  // The names' bytes, one after another, and where each ends among them: the list's whole
-  // contents, for sending as they lie; assign() takes them back.
+  // The names' bytes, one after another: the list's whole text, for sending as it lies;
+  // assign() takes such text back.
   const std::vector<char> &allText() const { return text; }
-  // Makes the list the names of `size` bytes each, in order, whose bytes are `bytes`.
-  template <class Sizes> void assign(std::vector<char> &&bytes, const Sizes &sizes) {
-    text = std::move(bytes);
+  // Makes the list the names of `sizes` bytes each, in order, whose bytes are `bytes`; `bytes`
+  // takes the list's former block, for what it is next filled with to reuse.
+  template <class Sizes> void assign(std::vector<char> &bytes, const Sizes &sizes) {
+    text.swap(bytes);
     ends.resize(sizes.size());
     std::size_t end = 0;
     for (std::size_t k = 0; k < sizes.size(); ++k)

@@ -156,7 +156,7 @@ template <class Keys> void SpreadKeys<Keys>::exchangeKeys() {
       sent += static_cast<std::size_t>(scratch.byteCounts[r]);
     }
     MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE);
-    scratch.keysIn.assign(std::move(text), scratch.inSizes);
+    scratch.keysIn.assign(text, scratch.inSizes);
   }
 }
 
